@@ -1,0 +1,12 @@
+# Benchmarks (Google Benchmark), built in a separate optimised tree by bench/run.sh.
+find_package(benchmark REQUIRED)
+file(GLOB ZEL_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*_bench.cpp)
+foreach(src ${ZEL_BENCH_SOURCES})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench)
+  target_link_libraries(${name} PRIVATE zelcore benchmark::benchmark benchmark::benchmark_main)
+  if(TARGET vekpacklib)
+    target_link_libraries(${name} PRIVATE vekpacklib)
+  endif()
+endforeach()
