@@ -1,0 +1,112 @@
+// Inputs and in-memory plumbing shared by the PPM tests and benchmarks: the generators of
+// the model's reference inputs, an LzIo over a byte vector, and a bare model stream codec
+// (model bytes, end marker and flush, without any block header).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "unpack/bit_reader.h"
+#include "unpack/lz_io.h"
+#include "unpack/ppm_decoder.h"
+#include "vekpack/ppm/ppm_model_encoder.h"
+
+namespace ppmtest {
+
+inline uint32_t lcg(uint32_t s) { return s * 1103515245u + 12345u; }
+
+inline std::vector<uint8_t> lcgBytes(size_t n) {
+  std::vector<uint8_t> out(n);
+  uint32_t s = 0x12345678;
+  for (auto& b : out) {
+    s = lcg(s);
+    b = static_cast<uint8_t>(s >> 24);
+  }
+  return out;
+}
+
+inline std::vector<uint8_t> words(size_t n) {
+  static const char* const kWords[48] = {
+      "the", "of",  "and",   "to",   "in",   "is",  "that", "for",   "it",    "as",   "was",  "with",
+      "be",  "by",  "on",    "not",  "he",   "this", "are", "or",    "his",   "from", "at",   "which",
+      "but", "have", "an",   "had",  "they", "you", "were", "their", "one",   "all",  "we",   "can",
+      "her", "has", "there", "been", "if",   "more", "when", "will", "would", "who",  "so",   "no"};
+  std::string out;
+  uint32_t s = 7;
+  while (out.size() < n) {
+    s = lcg(s);
+    out += kWords[(s >> 16) % 48];
+    s = lcg(s);
+    uint32_t r = (s >> 16) % 16;
+    out += r == 0 ? ". " : r == 1 ? "," : " ";
+  }
+  out.resize(n);
+  return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+inline std::vector<uint8_t> bytesOf(const char* text) {
+  return std::vector<uint8_t>(text, text + std::strlen(text));
+}
+
+// Packed bytes from memory, output into a vector.
+class MemoryIo : public LzIo {
+ public:
+  explicit MemoryIo(const std::vector<uint8_t>& packed) : packed_(packed) {}
+  int32_t readPacked(uint8_t* buffer, int32_t count) override {
+    size_t left = packed_.size() - offset_;
+    size_t n = left < size_t(count) ? left : size_t(count);
+    std::memcpy(buffer, packed_.data() + offset_, n);
+    offset_ += n;
+    return int32_t(n);
+  }
+  void writeUnpacked(const uint8_t* buffer, uint32_t count) override {
+    output.insert(output.end(), buffer, buffer + count);
+  }
+  size_t delivered() const { return offset_; }
+  std::vector<uint8_t> output;
+
+ private:
+  const std::vector<uint8_t>& packed_;
+  size_t offset_ = 0;
+};
+
+// A bare model stream: every byte, then the end marker (an escape out of the root).
+inline std::vector<uint8_t> encodeBare(const std::vector<uint8_t>& input, int order, uint32_t memory,
+                                       uint32_t* restarts = nullptr) {
+  std::vector<uint8_t> out;
+  PpmModelEncoder enc(out);
+  enc.start(order, memory);
+  enc.startRange();
+  for (uint8_t b : input) enc.encodeSymbol(b);
+  if (restarts) *restarts = enc.restartCount();
+  enc.encodeEndMarker();
+  return out;
+}
+
+struct BareDecode {
+  std::vector<uint8_t> bytes;
+  size_t consumed = 0;  // packed bytes the range decoder used
+};
+
+inline BareDecode decodeBare(const std::vector<uint8_t>& packed, int order, uint32_t memory,
+                             size_t limit) {
+  BareDecode result;
+  MemoryIo io(packed);
+  BitReader reader;
+  reader.restart();
+  reader.refill(&io);
+  PpmDecoder dec;
+  dec.start(order, memory);
+  dec.startRange(reader, &io);
+  for (;;) {
+    int c = dec.decodeChar();
+    if (c < 0 || result.bytes.size() > limit) break;
+    result.bytes.push_back(uint8_t(c));
+  }
+  result.consumed = io.delivered() - size_t(reader.validEnd - reader.position);
+  return result;
+}
+
+}  // namespace ppmtest
