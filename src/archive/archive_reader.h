@@ -15,6 +15,8 @@
 #include "platform/disk_file.h"
 #include "platform/grow_array.h"
 
+class HeaderBuffer;
+
 class ArchiveReader : public DiskFile {
  public:
   // settings: where the password and the shared-open flag come from; null uses
@@ -74,7 +76,6 @@ class ArchiveReader : public DiskFile {
   UnpackStream serviceStream;             // unpacks service data and comments
 
  private:
-  class HeaderBuffer;
   bool parseFileBlock(HeaderBuffer& header, FileRecord& record, bool isService);
   void reportCorrupt(const char* name);
   bool scanForMarker();

@@ -50,11 +50,10 @@ class Extractor {
 
  private:
   bool extractFile(ExtractOptions& options, ArchiveReader& reader);
-  bool extractFolder(ExtractOptions& options, ArchiveReader& reader, bool& extract);
-  bool copyStored(uint64_t size);
+  bool extractFolder(ExtractOptions& options, ArchiveReader& reader);
 };
 
 // Selection of entries by the option masks. Returns the 1-based number of the
 // first mask that selects the entry, 0 when none does; exact is set when that
 // mask equals the name (ignoring case).
-unsigned selectEntry(const ExtractOptions& options, const FileRecord& record, bool& exact);
+unsigned selectEntry(ExtractOptions& options, const FileRecord& record, bool& exact);

@@ -74,3 +74,7 @@ class UnpackStream {
   // Opens the next volume of the source for a continued piece; false when it is absent.
   bool switchToNextVolume();
 };
+
+// Stored data: copies the packed bytes through a 64 KiB buffer, writing at
+// most size bytes. Returns the number of bytes written.
+uint64_t copyStoredData(UnpackStream& stream, uint64_t size);
