@@ -8,6 +8,7 @@
 
 #include "platform/errors.h"
 #include "sfx/settings.h"
+#include "ui/text_copy.h"
 
 namespace {
 const ScriptActions* g_actions;
@@ -39,8 +40,7 @@ void Expand(const char* value, char* out, size_t size) {
   if (g_actions && g_actions->expand) {
     g_actions->expand(value, out, size);
   } else {
-    strncpy(out, value, size - 1);
-    out[size - 1] = 0;
+    CopyText(out, size, value);
   }
 }
 
@@ -109,8 +109,7 @@ bool SplitKeyValue(const char* line, char* key, size_t keySize, char* value, siz
   key[keyLen] = 0;
   value[0] = 0;
   if (!eq) return false;
-  strncpy(value, eq + 1, valueSize - 1);
-  value[valueSize - 1] = 0;
+  CopyText(value, valueSize, eq + 1);
   return true;
 }
 
