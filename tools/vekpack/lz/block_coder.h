@@ -1,0 +1,66 @@
+// Turns tokens into the bit stream: gathers them into blocks, builds each block's Huffman
+// tables, decides whether a block keeps the tables in force or sends a new set (coded
+// absolutely or as deltas to the previous set, whichever is shorter), and ends files with
+// the continuation bits the decoder expects. Tracks exactly the table state the decoder
+// will have, across files of a solid stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "vekpack/lz/bit_writer.h"
+#include "vekpack/lz/lz_token.h"
+#include "unpack/lz_tables.h"
+
+namespace vekpack::lz {
+
+class BlockCoder {
+ public:
+  explicit BlockCoder(size_t maxBlockTokens);
+
+  // A non-solid file forgets every table; a solid one keeps them.
+  void beginFile(bool solid);
+  void add(const Token& t, std::vector<uint8_t>& out) {
+    tokens.push_back(t);
+    if (tokens.size() % kSegmentTokens == 0) segmentDone(out);
+  }
+  // Writes what is gathered and the file's end marker; appends all bytes to out.
+  void endFile(std::vector<uint8_t>& out);
+  void setMaxBlockTokens(size_t n) { maxTokens = n; }
+
+ private:
+  static constexpr size_t kSegmentTokens = 4096;
+  // Counters of all four tables in header order.
+  struct Frequencies {
+    uint32_t all[::lz::kTableLengths];
+    uint32_t* main() { return all; }
+    uint32_t* distance() { return all + ::lz::kMainSymbols; }
+    uint32_t* low() { return distance() + ::lz::kDistanceSymbols; }
+    uint32_t* length() { return low() + ::lz::kLowDistanceSymbols; }
+  };
+
+  void segmentDone(std::vector<uint8_t>& out);
+  // Codes tokens[0, count) as one stretch of the stream and drops them from the buffer.
+  void writeBlock(size_t count, std::vector<uint8_t>& out);
+  template <class Sink>
+  void codeTokens(const Token* t, size_t count, Sink& sink);
+  void count(const Token* t, size_t n, Frequencies& f);
+  void writeHeader(BitWriter& w, const uint8_t* lengths, bool delta);
+  void drain(std::vector<uint8_t>& out);
+
+  size_t maxTokens;
+  std::vector<Token> tokens;
+  std::vector<uint8_t> bytes;  // complete bytes not yet handed out
+  BitWriter writer{bytes};
+
+  // The decoder's view: tables in force, and whether a block is open in this file.
+  bool tablesValid = false;
+  bool blockOpen = false;
+  uint8_t lengths[::lz::kTableLengths] = {};
+  uint16_t codes[::lz::kTableLengths] = {};
+  uint32_t lowBitsLast = 0;
+  int32_t lowBitsRepeats = 0;
+};
+
+}  // namespace vekpack::lz

@@ -1,0 +1,67 @@
+// The LZ compressor of vekpack: produces packed data (unpack version 29/36 format) that
+// the module's LzDecoder reads. A 4 MiB window with hash-chain match finding, lazy
+// evaluation, the recent-distance and short-match codes, Huffman tables built from real
+// frequencies (new tables when the statistics change, sent as deltas when smaller), and a
+// stream that continues across files for solid archives. Output is deterministic.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "vekpack/lz/lz_token.h"
+
+namespace vekpack::lz {
+
+class MatchFinder;
+class BlockCoder;
+
+struct LevelSettings {
+  uint32_t chainDepth;   // candidates looked at per position
+  uint32_t niceLength;   // stop searching at this length
+  uint32_t lazySteps;    // 0 greedy, 1 or 2 positions of look-ahead
+  uint32_t blockTokens;  // most tokens per block
+};
+
+// Settings of -m1 .. -m5 (level 0 is storing and never reaches the encoder).
+LevelSettings SettingsForLevel(int level);
+
+class LzEncoder {
+ public:
+  explicit LzEncoder(int level);
+  ~LzEncoder();
+  LzEncoder(const LzEncoder&) = delete;
+  LzEncoder& operator=(const LzEncoder&) = delete;
+
+  // Starts a file. solid continues the window, distances and tables of the previous file
+  // (its FileFlagSolid); otherwise everything starts afresh.
+  void beginFile(bool solid);
+  // Feeds the file's bytes; packed bytes may be appended to out.
+  void write(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
+  // Ends the file's stream; appends the rest of its packed bytes to out.
+  void endFile(std::vector<uint8_t>& out);
+
+  // Codes a given token sequence as one file (tests: every code kind on demand). Tokens
+  // must describe valid data for the current window. maxBlockTokens splits into blocks.
+  void encodeTokens(const std::vector<Token>& tokens, bool solid, std::vector<uint8_t>& out,
+                    size_t maxBlockTokens = 0);
+
+ private:
+  void parse(size_t end, std::vector<uint8_t>& out);
+  void emit(const Token& t, std::vector<uint8_t>& out);
+  void slideWindow();
+
+  LevelSettings settings;
+  std::unique_ptr<MatchFinder> finder;
+  std::unique_ptr<BlockCoder> coder;
+  std::vector<uint8_t> data;  // history (up to the window) + bytes not yet parsed
+  size_t streamStart = 0;     // first byte matches may reach
+  size_t cursor = 0;          // next byte to parse
+  uint32_t recent[4] = {};
+  uint32_t lastDistance = 0, lastLength = 0;
+};
+
+// One-shot helper: a whole buffer as one non-solid file.
+std::vector<uint8_t> CompressBuffer(const uint8_t* data, size_t size, int level);
+
+}  // namespace vekpack::lz
