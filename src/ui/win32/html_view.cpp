@@ -2,6 +2,9 @@
 // text, as HTML when it is not already, reduced to plain text in the placeholder).
 #include "ui/win32/html_view.h"
 
+#include <commctrl.h>
+#include <ole2.h>
+
 #include <cstring>
 
 #include "platform/errors.h"
@@ -21,11 +24,17 @@ void RemoveWindow(HtmlView& view) {
 }
 
 void Shutdown(HtmlView& view) {
-  RemoveWindow(view);
+  if (view.oleStarted) OleUninitialize();
   view.oleStarted = false;
 }
 
 void Display(HtmlView& view, HINSTANCE instance, HWND placeholder, const char* text) {
+  if (!view.oleStarted) {
+    // The folder chooser's new style needs OLE on this thread as well.
+    OleInitialize(nullptr);
+    InitCommonControls();
+    view.oleStarted = true;
+  }
   view.instance = instance;
   view.loaded = false;
   RemoveWindow(view);

@@ -1,0 +1,133 @@
+# Shared helpers of the end-to-end tests: build installers with the host packer, run them
+# under Wine in the background, drive their dialogs with the ui driver, take screenshots.
+# Source it from a test script; the environment comes from CTest (see cmake/tests.cmake):
+# ZEL_BUILD (win64 tree), ZEL_SOURCE, ZEL_HOST_BUILD (tree with vekpack), ZEL_WINE_RUN.
+set -u
+
+: "${ZEL_BUILD:?set ZEL_BUILD to the win64 build tree}"
+: "${ZEL_SOURCE:?set ZEL_SOURCE to the source tree}"
+: "${ZEL_HOST_BUILD:?set ZEL_HOST_BUILD to the host build tree}"
+: "${ZEL_WINE_RUN:=$ZEL_SOURCE/scripts/wine-run.sh}"
+export WINEPREFIX=${WINEPREFIX:-$ZEL_BUILD/wineprefix}
+export WINEDEBUG=${WINEDEBUG:--all}
+
+ZEL_MODULE=${ZEL_MODULE:-$ZEL_BUILD/zelmor_sfx.exe}
+ZEL_VEKPACK=${ZEL_VEKPACK:-$ZEL_HOST_BUILD/vekpack}
+ZEL_UIDRIVER=${ZEL_UIDRIVER:-$ZEL_BUILD/uidriver.exe}
+ZEL_SHOTS=${ZEL_SHOTS:-/tmp/shots}
+ZEL_FAILURES=0
+ZEL_PIDS=()
+
+zel_log() { printf '%s\n' "$*" >&2; }
+
+# Skips the whole script (exit 0 with a note) when a needed program is missing.
+zel_require() {
+  local f
+  for f in "$ZEL_MODULE" "$ZEL_VEKPACK" "$ZEL_UIDRIVER"; do
+    if [ ! -x "$f" ] && [ ! -f "$f" ]; then
+      zel_log "SKIP: $f is not built"
+      exit 0
+    fi
+  done
+}
+
+# A fresh work folder for one case, removed at exit.
+zel_tmpdir() {
+  local d
+  d=$(mktemp -d "$ZEL_BUILD/e2e.XXXXXX")
+  ZEL_TMPDIRS+=("$d")
+  printf '%s\n' "$d"
+}
+ZEL_TMPDIRS=()
+
+zel_cleanup() {
+  local p
+  for p in "${ZEL_PIDS[@]}"; do kill "$p" 2>/dev/null; done
+  [ -n "${ZEL_KEEP:-}" ] || for p in "${ZEL_TMPDIRS[@]}"; do rm -rf "$p"; done
+}
+trap zel_cleanup EXIT
+
+# zel_make_installer OUT.exe SCRIPT|"" DIR [PACKER OPTIONS...]: packs every file of DIR
+# (relative names) into an installer with SCRIPT as its comment.
+zel_make_installer() {
+  local out=$1 script=$2 dir=$3
+  shift 3
+  local args=(create --sfx "$ZEL_MODULE")
+  [ -n "$script" ] && args+=(--comment "$script")
+  (cd "$dir" && "$ZEL_VEKPACK" "${args[@]}" "$@" "$out" $(ls -A)) >/dev/null
+}
+
+# zel_start DIR INSTALLER [ARGS...]: starts the installer in DIR in the background; the
+# process id is left in ZEL_PID.
+zel_start() {
+  local dir=$1
+  shift
+  (cd "$dir" && exec "$ZEL_WINE_RUN" "$@") >/dev/null 2>&1 &
+  ZEL_PID=$!
+  ZEL_PIDS+=("$ZEL_PID")
+}
+
+# zel_exit_code [SECONDS]: waits for the installer started last and prints its exit code
+# ("timeout" when it does not end in time; it is then killed).
+zel_exit_code() {
+  local limit=${1:-60} waited=0
+  while kill -0 "$ZEL_PID" 2>/dev/null; do
+    if [ "$waited" -ge $((limit * 10)) ]; then
+      kill "$ZEL_PID" 2>/dev/null
+      wait "$ZEL_PID" 2>/dev/null
+      echo timeout
+      return
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  wait "$ZEL_PID"
+  echo $?
+}
+
+# zel_ui ARGS...: runs the dialog driver (see tests/tools/uidriver.cpp); output has the
+# line ends of Windows removed.
+zel_ui() { "$ZEL_WINE_RUN" "$ZEL_UIDRIVER" "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+
+# zel_shot NAME: screenshot of the whole virtual display into $ZEL_SHOTS/NAME.png.
+zel_shot() {
+  local n
+  n=$(cat "$WINEPREFIX.display" 2>/dev/null) || return 0
+  command -v import >/dev/null || return 0
+  mkdir -p "$ZEL_SHOTS"
+  DISPLAY=":$n" import -window root "$ZEL_SHOTS/$1.png" 2>/dev/null || true
+}
+
+# zel_check NAME ACTUAL EXPECTED: records a failure when they differ.
+zel_check() {
+  if [ "$2" == "$3" ]; then
+    zel_log "ok   $1"
+  else
+    zel_log "FAIL $1: got [$2], expected [$3]"
+    ZEL_FAILURES=$((ZEL_FAILURES + 1))
+  fi
+}
+
+# zel_check_contains NAME TEXT PART
+zel_check_contains() {
+  if [[ "$2" == *"$3"* ]]; then
+    zel_log "ok   $1"
+  else
+    zel_log "FAIL $1: [$2] does not contain [$3]"
+    ZEL_FAILURES=$((ZEL_FAILURES + 1))
+  fi
+}
+
+# zel_done: the script's exit status.
+zel_done() {
+  [ "$ZEL_FAILURES" -eq 0 ] || { zel_log "$ZEL_FAILURES check(s) failed"; exit 1; }
+  exit 0
+}
+
+# zel_demo_files DIR: a few small files in DIR (text, a sub-folder, some compressible data).
+zel_demo_files() {
+  mkdir -p "$1/docs"
+  printf 'Hello from the installer\r\n' >"$1/readme.txt"
+  printf 'notes\n' >"$1/docs/notes.txt"
+  seq 1 3000 >"$1/data.txt"
+}
