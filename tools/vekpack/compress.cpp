@@ -5,6 +5,8 @@
 #include "vekpack/pack_error.h"
 
 // ---- area includes (lz, filters, ppm, crypt: add your header here) ----
+#include "vekpack/crypt/archive_encryption.h"
+#include "vekpack/lz/lz_pack_encoder.h"
 
 namespace vekpack {
 
@@ -35,6 +37,7 @@ std::unique_ptr<Encoder> makeEncoder(const PackOptions& options) {
   // ---- ppm area: return the PPM encoder (with automatic choice) when asked for ----
 
   // ---- lz area (filters plug into the LZ encoder): levels 1..5 ----
+  if (!options.ppm && options.level >= 1 && options.level <= 5) return lz::makeLzEncoder(options);
 
   if (options.level == 0 && !options.ppm) return makeStoreEncoder(options);
   throw PackError(options.ppm ? std::string("PPM compression is not available in this build")
@@ -45,13 +48,13 @@ std::unique_ptr<Encoder> makeEncoder(const PackOptions& options) {
 
 std::unique_ptr<DataEncryptor> makeDataEncryptor(const PackOptions& options) {
   // ---- crypt area: data encryption ----
-  if (options.encrypt) throw PackError("encryption is not available in this build", ExitFatal);
+  if (options.encrypt || options.encryptHeaders) return makeCbcDataEncryptor(options);
   return nullptr;
 }
 
 std::unique_ptr<HeaderEncryptor> makeHeaderEncryptor(const PackOptions& options) {
   // ---- crypt area: header encryption ----
-  if (options.encryptHeaders) throw PackError("header encryption is not available in this build", ExitFatal);
+  if (options.encryptHeaders) return makeCbcHeaderEncryptor(options);
   return nullptr;
 }
 

@@ -42,6 +42,8 @@ std::string baseName(const std::string& path);
 std::vector<std::string> utf8Arguments(int argc, char** argv);
 // True when the stream is a terminal (progress bars only go there).
 bool isTerminal(int fd);
+// Creates a folder and its missing parents. Throws PackError.
+void makeFolders(const std::string& path);
 // Reads a whole (small) file. Throws PackError naming the file.
 std::vector<uint8_t> readWholeFile(const std::string& path);
 // Writes a whole file directly (tests, extraction helpers). Throws PackError.

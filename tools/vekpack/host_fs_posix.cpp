@@ -93,6 +93,15 @@ std::vector<std::string> utf8Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
+void makeFolders(const std::string& path) {
+  for (size_t at = 1; at <= path.size(); ++at) {
+    if (at != path.size() && path[at] != '/') continue;
+    std::string part = path.substr(0, at);
+    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+      throw PackError("Cannot create folder " + part + ": " + systemError(), ExitCreate);
+  }
+}
+
 bool isTerminal(int fd) { return isatty(fd) != 0; }
 
 std::vector<uint8_t> readWholeFile(const std::string& path) {

@@ -124,6 +124,16 @@ std::vector<std::string> utf8Arguments(int argc, char** argv) {
   return args;
 }
 
+void makeFolders(const std::string& path) {
+  for (size_t at = 1; at <= path.size(); ++at) {
+    if (at != path.size() && path[at] != '/' && path[at] != '\\') continue;
+    std::string part = path.substr(0, at);
+    if (part.back() == ':') continue;  // a drive
+    if (!CreateDirectoryW(wide(part).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+      throw PackError("Cannot create folder " + part + ": " + systemError(), ExitCreate);
+  }
+}
+
 bool isTerminal(int fd) { return _isatty(fd) != 0; }
 
 std::vector<uint8_t> readWholeFile(const std::string& path) {

@@ -178,6 +178,14 @@ uint8_t toCp437(char16_t unit) {
   return 0;
 }
 
+char16_t fromCp437(uint8_t byte) { return byte < 0x80 ? char16_t(byte) : kCp437High[byte - 0x80]; }
+
+std::string cp437ToUtf8(const char* text) {
+  std::u16string wide;
+  for (const char* p = text; *p; ++p) wide.push_back(fromCp437(uint8_t(*p)));
+  return utf16ToUtf8(wide);
+}
+
 std::vector<uint8_t> narrowName(const std::u16string& name) {
   std::vector<uint8_t> narrow;
   narrow.reserve(name.size());

@@ -22,6 +22,10 @@ std::string utf16ToUtf8(const std::u16string& in);
 
 // The code page 437 byte of a UTF-16 unit, or 0 when it has none.
 uint8_t toCp437(char16_t unit);
+// The UTF-16 unit of a code page 437 byte.
+char16_t fromCp437(uint8_t byte);
+// Code page 437 text as UTF-8.
+std::string cp437ToUtf8(const char* text);
 // One narrow byte per unit.
 std::vector<uint8_t> narrowName(const std::u16string& name);
 

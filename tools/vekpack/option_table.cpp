@@ -70,6 +70,25 @@ const std::vector<OptionSpec> kOptions = {
     // ---- ppm area options ----
 
     // ---- crypt area options ----
+    // Passwords never come from the command line: other users can read every process's arguments.
+    {"--encrypt", nullptr, "encrypt file data with AES-128; the password is asked for on the terminal", false,
+     [](PackOptions& o, const std::string&) { o.encrypt = true; }},
+    {"--encrypt-headers", nullptr, "also encrypt the headers, hiding names and sizes (implies --encrypt)", false,
+     [](PackOptions& o, const std::string&) { o.encrypt = o.encryptHeaders = true; }},
+    {"--password-file", "FILE", "take the password from the first line of FILE (implies --encrypt)", false,
+     [](PackOptions& o, const std::string& v) {
+       o.encrypt = true;
+       o.passwordFile = v;
+     }},
+    {"--password-env", "NAME", "take the password from environment variable NAME (implies --encrypt)", false,
+     [](PackOptions& o, const std::string& v) {
+       o.encrypt = true;
+       o.passwordEnv = v;
+     }},
+    {"--salt-per-file", nullptr, "a fresh salt for every file and header (one key derivation each: slower)", false,
+     [](PackOptions& o, const std::string&) { o.saltPerFile = true; }},
+    {"--new-key", nullptr, "newer key derivation for encrypted data (unpack version 3.6)", false,
+     [](PackOptions& o, const std::string&) { o.unpackVersion = 36; }},
 };
 
 }  // namespace

@@ -22,7 +22,7 @@ struct PackOptions {
   bool quiet = false;              // -q: no progress, no summary
 
   // Compression (lz area). 0 = store; 1 fastest .. 5 best.
-  int level = 0;
+  int level = 3;               // -m3 unless told otherwise
   bool solid = false;          // one stream over all files
   uint8_t unpackVersion = 29;  // 29, or 36 (new key derivation for encrypted data)
 
