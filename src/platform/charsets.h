@@ -13,6 +13,14 @@
 
 #include "platform/base.h"
 
+// <windows.h> defines these two names as macros for its own OEM calls; ours take their place.
+#ifdef OemToAnsi
+#undef OemToAnsi
+#endif
+#ifdef AnsiToOem
+#undef AnsiToOem
+#endif
+
 // Lead bytes of the ANSI code page, built once at start-up (InitDbcsTable) before any scan.
 struct DbcsTable {
   bool leadByte[256];
