@@ -49,15 +49,14 @@ bool wildcardMatch(const char* pattern, const char* text, bool caseSensitive) {
       pattern++;
       if (*pattern == 0) return true;
       if (*pattern == '.') {
+        // "*.*" matches any rest, "*." a rest without an extension.
         if (pattern[1] == '*' && pattern[2] == 0) return true;
-        const char* dot = std::strchr(text, '.');
-        if (pattern[1] == 0) return dot == nullptr || dot[1] == 0;
-        if (dot != nullptr) {
-          text = dot;
-          if (!hasWildcard(pattern + 1) && std::strchr(dot + 1, '.') == nullptr)
-            return sameString(pattern + 1, dot + 1, caseSensitive);
-          continue;
+        if (pattern[1] == 0) {
+          const char* dot = std::strchr(text, '.');
+          return dot == nullptr || dot[1] == 0;
         }
+        // Any other "*.ext": tried at every position below, so "*.txt"
+        // also matches "a.b.txt".
       }
       for (; *text; text++)
         if (wildcardMatch(pattern, text, caseSensitive)) return true;
