@@ -131,3 +131,28 @@ zel_demo_files() {
   printf 'notes\n' >"$1/docs/notes.txt"
   seq 1 3000 >"$1/data.txt"
 }
+
+# zel_wait_text CAPTION ID EXPECTED [SECONDS]: waits until control ID of the window shows
+# EXPECTED (prompts that follow each other share a caption); false on time-out.
+zel_wait_text() {
+  local limit=${4:-30} start=$SECONDS
+  while [ $((SECONDS - start)) -lt "$limit" ]; do
+    [ "$(zel_ui text "$1" "$2" 2>/dev/null)" == "$3" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# zel_patch_byte FILE TEXT: flips the first byte of the first occurrence of TEXT in FILE
+# (damages stored data so that its CRC no longer matches).
+zel_patch_byte() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+path, text = sys.argv[1], sys.argv[2].encode()
+data = bytearray(open(path, 'rb').read())
+at = data.find(text)
+assert at >= 0, 'text not found'
+data[at] ^= 0x01
+open(path, 'wb').write(data)
+PY
+}
