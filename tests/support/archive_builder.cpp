@@ -55,8 +55,8 @@ Builder& Builder::main(uint16_t flags, bool badCrc, uint8_t cryptVersion) {
 
 Builder& Builder::entry(const Entry& e) {
   Bytes body;
-  const uint64_t packed = e.packedSize >= 0 ? uint64_t(e.packedSize) : e.data.size();
-  const uint64_t unpacked = e.unpackedSize >= 0 ? uint64_t(e.unpackedSize) : e.data.size();
+  const uint64_t packed = e.packedSize != kDataSize ? e.packedSize : e.data.size();
+  const uint64_t unpacked = e.unpackedSize != kDataSize ? e.unpackedSize : e.data.size();
   Put32(body, uint32_t(packed));
   Put32(body, uint32_t(unpacked));
   body.push_back(e.host);

@@ -13,6 +13,8 @@ namespace testarc {
 
 typedef std::vector<uint8_t> Bytes;
 
+constexpr uint64_t kDataSize = ~0ull;  // a size field that takes the data's size
+
 // One file or service block.
 struct Entry {
   std::string name;          // stored name bytes (OEM / packed Unicode / UTF-8 as the test writes them)
@@ -27,8 +29,8 @@ struct Entry {
   Bytes afterName;                // service data, salt, extended times...
   bool badHeaderCrc = false;
   bool badDataCrc = false;
-  int64_t packedSize = -1;        // -1: the data's size
-  int64_t unpackedSize = -1;      // -1: the data's size
+  uint64_t packedSize = kDataSize;
+  uint64_t unpackedSize = kDataSize;
   int32_t headerSize = -1;        // -1: the size of what is written
 };
 
