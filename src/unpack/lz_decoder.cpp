@@ -319,8 +319,8 @@ bool LzDecoder::readFilterRecordPpm() { return false; }
 
 void LzDecoder::resetFilters() {}
 
-// Block header with bit 15: the PPM model reads its parameters. Not decoded by this build.
-bool LzDecoder::ppmStartBlock() { return false; }
+// Block header with bit 15: the PPM model reads its parameters.
+bool LzDecoder::ppmStartBlock() { return ppm.startBlock(input, io, ppmEscape); }
 
 // Next byte value from the PPM model, or -1 when the data are damaged.
-int LzDecoder::ppmDecodeChar() { return -1; }
+int LzDecoder::ppmDecodeChar() { return ppm.decodeChar(); }

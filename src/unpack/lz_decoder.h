@@ -12,6 +12,7 @@
 #include "unpack/huffman.h"
 #include "unpack/lz_io.h"
 #include "unpack/lz_tables.h"
+#include "unpack/ppm_decoder.h"
 
 class UnpackStream;
 
@@ -78,4 +79,5 @@ class LzDecoder {
   bool tablesValid = false;
   BlockKind blockKind = BlockKind::Lz;
   int32_t ppmEscape = 2;
+  PpmDecoder ppm;  // model memory kept across blocks and solid files
 };

@@ -90,13 +90,17 @@ bool PpmDecoder::decodeMasked() {
   uint32_t esc = see == &seeDummy_ ? 1 : see->mean();
 
   PpmState* candidates[256];
-  PpmState* s = statesAt(context_->stats);
+  const PpmState* s = statesAt(context_->stats);
+  const uint8_t* const mask = symbolMask_;
+  const uint8_t generation = maskGeneration_;
   uint32_t hi = 0;
   int found = 0;
-  for (int i = 0; found < unmasked && i < n; ++i, ++s) {
-    if (symbolMask_[s->symbol] == maskGeneration_) continue;
-    hi += s->freq;
-    candidates[found++] = s;
+  // Branch-free: in a big context the masked states come in no pattern.
+  for (int i = 0; i < n; ++i, ++s) {
+    uint32_t open = mask[s->symbol] != generation;
+    candidates[found] = const_cast<PpmState*>(s);
+    found += static_cast<int>(open);
+    hi += s->freq & (0u - open);
   }
   rangeTotal = esc + hi;
   uint32_t value;

@@ -50,10 +50,16 @@ inline std::vector<uint8_t> bytesOf(const char* text) {
   return std::vector<uint8_t>(text, text + std::strlen(text));
 }
 
-// Packed bytes from memory, output into a vector.
+// Packed bytes from memory, output into a vector; load() puts the next file's data in.
 class MemoryIo : public LzIo {
  public:
+  MemoryIo() = default;
   explicit MemoryIo(const std::vector<uint8_t>& packed) : packed_(packed) {}
+  void load(const std::vector<uint8_t>& packed) {
+    packed_ = packed;
+    offset_ = 0;
+    output.clear();
+  }
   int32_t readPacked(uint8_t* buffer, int32_t count) override {
     size_t left = packed_.size() - offset_;
     size_t n = left < size_t(count) ? left : size_t(count);
@@ -68,7 +74,7 @@ class MemoryIo : public LzIo {
   std::vector<uint8_t> output;
 
  private:
-  const std::vector<uint8_t>& packed_;
+  std::vector<uint8_t> packed_;
   size_t offset_ = 0;
 };
 
@@ -107,6 +113,53 @@ inline BareDecode decodeBare(const std::vector<uint8_t>& packed, int order, uint
   }
   result.consumed = io.delivered() - size_t(reader.validEnd - reader.position);
   return result;
+}
+
+}  // namespace ppmtest
+
+namespace ppmtest {
+
+// MSB-first bits into a byte vector (test streams only).
+class Bits {
+ public:
+  explicit Bits(std::vector<uint8_t>& out) : out_(out) {}
+  void put(uint32_t value, int n) {
+    for (int i = n - 1; i >= 0; --i) {
+      acc_ = (acc_ << 1) | ((value >> i) & 1);
+      if (++count_ == 8) {
+        out_.push_back(uint8_t(acc_));
+        acc_ = count_ = 0;
+      }
+    }
+  }
+  void align() {
+    while (count_ != 0) put(0, 1);
+  }
+
+ private:
+  std::vector<uint8_t>& out_;
+  uint32_t acc_ = 0;
+  int count_ = 0;
+};
+
+// How a hand-made LZ block ends.
+enum class LzEnd { NextBlock, FileEnd, FileEndNewTables };
+
+// A minimal LZ block of literals: every byte and the block end get a 9-bit code equal to
+// their value, the code lengths are written with a 5-bit code for each length symbol.
+inline void lzLiteralBlock(std::vector<uint8_t>& out, const std::vector<uint8_t>& data, LzEnd end,
+                           bool withHeader = true) {
+  Bits bits(out);
+  if (withHeader) {
+    bits.put(0, 2);                                // LZ, lengths not relative
+    for (int i = 0; i < 20; ++i) bits.put(5, 4);   // length-code lengths
+    for (int i = 0; i < 404; ++i) bits.put(i <= 256 ? 9 : 0, 5);
+  }
+  for (uint8_t b : data) bits.put(b, 9);
+  bits.put(256, 9);
+  if (end == LzEnd::NextBlock) bits.put(1, 1);
+  else bits.put(end == LzEnd::FileEnd ? 0 : 1, 2);
+  bits.align();
 }
 
 }  // namespace ppmtest

@@ -38,19 +38,26 @@ void PpmModelEncoder::encodeMasked(int symbol) {
   PpmSee* see = escapeEstimator(n - maskedCount_);
   uint32_t esc = see == &seeDummy_ ? 1 : see->mean();
   PpmState* s = statesAt(context_->stats);
+  PpmState* const end = s + n;
   PpmState* found = nullptr;
+  uint8_t* const mask = symbolMask_;
+  const uint8_t generation = maskGeneration_;
   uint32_t hi = 0;
-  for (int i = 0; i < n; ++i, ++s) {
-    if (symbolMask_[s->symbol] == maskGeneration_) continue;
-    hi += s->freq;
-    if (found != nullptr) continue;
-    if (s->symbol == symbol) {
+  // Passed-over states are masked at once; the ones after the symbol only count. The
+  // sums are branch-free: in a big context the masked states come in no pattern.
+  for (; s != end; ++s) {
+    uint32_t open = mask[s->symbol] != generation;
+    hi += s->freq & (0u - open);
+    if (s->symbol == symbol && open) {
       found = s;
-      rangeTo = hi;
-      rangeFrom = hi - s->freq;
-    } else {
-      symbolMask_[s->symbol] = maskGeneration_;
+      break;
     }
+    mask[s->symbol] = generation;
+  }
+  if (found != nullptr) {
+    rangeTo = hi;
+    rangeFrom = hi - found->freq;
+    for (++s; s != end; ++s) hi += s->freq & (0u - uint32_t{mask[s->symbol] != generation});
   }
   rangeTotal = esc + hi;
   if (found != nullptr) {
