@@ -40,49 +40,60 @@ zel_tmpdir() {
 }
 ZEL_TMPDIRS=()
 
+# zel_kill_tree PID: stops a process started here and everything it started.
+zel_kill_tree() {
+  local child
+  for child in $(pgrep -P "$1" 2>/dev/null); do zel_kill_tree "$child"; done
+  kill "$1" 2>/dev/null
+}
+
 zel_cleanup() {
   local p
-  for p in "${ZEL_PIDS[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${ZEL_PIDS[@]}"; do zel_kill_tree "$p"; done
   [ -n "${ZEL_KEEP:-}" ] || for p in "${ZEL_TMPDIRS[@]}"; do rm -rf "$p"; done
 }
 trap zel_cleanup EXIT
 
-# zel_make_installer OUT.exe SCRIPT|"" DIR [PACKER OPTIONS...]: packs every file of DIR
-# (relative names) into an installer with SCRIPT as its comment.
+# zel_make_installer OUT.exe SCRIPT|"" DIR [PACKER OPTIONS...]: packs the contents of DIR
+# (names relative to it) into an installer with SCRIPT as its comment.
 zel_make_installer() {
   local out=$1 script=$2 dir=$3
   shift 3
-  local args=(create --sfx "$ZEL_MODULE")
+  local args=(create -q --sfx "$ZEL_MODULE")
   [ -n "$script" ] && args+=(--comment "$script")
-  (cd "$dir" && "$ZEL_VEKPACK" "${args[@]}" "$@" "$out" $(ls -A)) >/dev/null
+  (cd "$dir" && "$ZEL_VEKPACK" "${args[@]}" "$@" "$out" .) >/dev/null
 }
 
-# zel_start DIR INSTALLER [ARGS...]: starts the installer in DIR in the background; the
-# process id is left in ZEL_PID.
+# zel_start DIR INSTALLER [ARGS...]: starts the installer in DIR in the background; its
+# exit code will be written to the file named in ZEL_EXITFILE.
 zel_start() {
   local dir=$1
   shift
-  (cd "$dir" && exec "$ZEL_WINE_RUN" "$@") >/dev/null 2>&1 &
+  ZEL_EXITFILE=$(mktemp "$ZEL_BUILD/e2e-exit.XXXXXX")
+  ZEL_TMPDIRS+=("$ZEL_EXITFILE")
+  rm -f "$ZEL_EXITFILE"
+  (
+    cd "$dir" || exit
+    "$ZEL_WINE_RUN" "$@" >/dev/null 2>&1
+    echo $? >"$ZEL_EXITFILE.part" && mv "$ZEL_EXITFILE.part" "$ZEL_EXITFILE"
+  ) &
   ZEL_PID=$!
   ZEL_PIDS+=("$ZEL_PID")
 }
 
 # zel_exit_code [SECONDS]: waits for the installer started last and prints its exit code
-# ("timeout" when it does not end in time; it is then killed).
+# ("timeout" when it does not end in time; it is then stopped).
 zel_exit_code() {
-  local limit=${1:-60} waited=0
-  while kill -0 "$ZEL_PID" 2>/dev/null; do
-    if [ "$waited" -ge $((limit * 10)) ]; then
-      kill "$ZEL_PID" 2>/dev/null
-      wait "$ZEL_PID" 2>/dev/null
+  local limit=${1:-60} start=$SECONDS
+  while [ ! -f "$ZEL_EXITFILE" ]; do
+    if [ $((SECONDS - start)) -ge "$limit" ]; then
+      zel_kill_tree "$ZEL_PID"
       echo timeout
       return
     fi
     sleep 0.1
-    waited=$((waited + 1))
   done
-  wait "$ZEL_PID"
-  echo $?
+  cat "$ZEL_EXITFILE"
 }
 
 # zel_ui ARGS...: runs the dialog driver (see tests/tools/uidriver.cpp); output has the

@@ -17,7 +17,7 @@ dir=$(zel_tmpdir)
 cp "$work/plain.exe" "$dir/setup.exe"
 zel_start "$dir" setup.exe
 zel_ui wait "$caption" 30000 >/dev/null
-zel_check "help text shown" "$(zel_ui text "$caption" 103 | head -c 60)" " Press Install button to start extraction."
+zel_check "help text shown" "$(zel_ui text "$caption" 103 | head -1)" " Press Install button to start extraction."
 zel_check "destination is the current folder" "$(zel_ui text "$caption" 101)" "Z:${dir//\//\\}"
 zel_check "Install enabled" "$(zel_ui enabled "$caption" 1)" 1
 zel_shot start-dialog
