@@ -63,7 +63,11 @@ ReadArgs parseReadArgs(const char* command, const std::vector<std::string>& args
 }
 
 std::string shownName(const FileRecord& r) {
-  if (r.has(FileFlagUnicodeName) && r.WideName[0] != 0) return utf16ToUtf8(std::u16string(r.WideName));
+  if (r.has(FileFlagUnicodeName) && r.WideName[0] != 0) {
+    std::u16string w;
+    for (const auto* p = r.WideName; *p; ++p) w.push_back(char16_t(*p));
+    return utf16ToUtf8(w);
+  }
   return cp437ToUtf8(r.Name);
 }
 
