@@ -60,7 +60,7 @@ Builder& Builder::entry(const Entry& e) {
   Put32(body, uint32_t(packed));
   Put32(body, uint32_t(unpacked));
   body.push_back(e.host);
-  Put32(body, DataCrc(e.data) ^ (e.badDataCrc ? 0x1234u : 0u));
+  Put32(body, DataCrc(e.crcOf != nullptr ? std::string(e.crcOf) : e.data) ^ (e.badDataCrc ? 0x1234u : 0u));
   Put32(body, e.dosTime);
   body.push_back(e.version);
   body.push_back(e.method);

@@ -29,6 +29,7 @@ struct Entry {
   Bytes afterName;                // service data, salt, extended times...
   bool badHeaderCrc = false;
   bool badDataCrc = false;
+  const char* crcOf = nullptr;    // the data CRC is of this text instead of `data`
   uint64_t packedSize = kDataSize;
   uint64_t unpackedSize = kDataSize;
   int32_t headerSize = -1;        // -1: the size of what is written
