@@ -52,13 +52,13 @@ std::vector<uint8_t> solveProgram(const zel::StandardFilterSignature& sig) {
   // Rows: effect of each free bit, with the bit's own mask alongside for back-substitution.
   struct Row {
     uint64_t effect;
-    std::vector<size_t> bits;
+    uint64_t flips;  // which free bits (by their number in freeBits) make up this row
   };
   std::vector<Row> rows;
-  for (size_t bit : freeBits) {
+  for (size_t i = 0; i < freeBits.size(); i++) {
     std::vector<uint8_t> flipped = m;
-    flipped[bit / 8] ^= uint8_t(1u << (bit % 8));
-    rows.push_back({signature(flipped) ^ base, {bit}});
+    flipped[freeBits[i] / 8] ^= uint8_t(1u << (freeBits[i] % 8));
+    rows.push_back({signature(flipped) ^ base, uint64_t(1) << i});
   }
   uint64_t target = base ^ want;
   // Eliminate column by column; combine rows so each pivot column appears once.
@@ -74,23 +74,20 @@ std::vector<uint8_t> solveProgram(const zel::StandardFilterSignature& sig) {
     if (p == rows.size()) continue;
     Row pivot = rows[p];
     rows.erase(rows.begin() + long(p));
-    for (Row& r : rows)
-      if (r.effect & mask) {
-        r.effect ^= pivot.effect;
-        r.bits.insert(r.bits.end(), pivot.bits.begin(), pivot.bits.end());
-      }
-    for (Row& r : pivots)
-      if (r.effect & mask) {
-        r.effect ^= pivot.effect;
-        r.bits.insert(r.bits.end(), pivot.bits.begin(), pivot.bits.end());
-      }
+    for (std::vector<Row>* list : {&rows, &pivots})
+      for (Row& r : *list)
+        if (r.effect & mask) {
+          r.effect ^= pivot.effect;
+          r.flips ^= pivot.flips;
+        }
     pivots.push_back(pivot);
   }
   for (const Row& r : pivots) {
     int col = __builtin_ctzll(r.effect);
     if (!(target >> col & 1)) continue;
     target ^= r.effect;
-    for (size_t bit : r.bits) m[bit / 8] ^= uint8_t(1u << (bit % 8));
+    for (size_t i = 0; i < freeBits.size(); i++)
+      if (r.flips >> i & 1) m[freeBits[i] / 8] ^= uint8_t(1u << (freeBits[i] % 8));
   }
   if (target != 0 || signature(m) != want) throw std::logic_error("standard filter program has no solution");
   return m;
