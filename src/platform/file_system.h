@@ -72,6 +72,8 @@ uint32_t ReadAttributes(const char* name, const wchar16* wide);
 bool WriteAttributes(const char* name, const wchar16* wide, uint32_t attributes);
 inline bool ClearAttributes(const char* name, const wchar16* wide) { return WriteAttributes(name, wide, 0); }
 bool DeleteByName(const char* name, const wchar16* wide);
+// Removes an empty folder.
+bool RemoveFolder(const char* name, const wchar16* wide);
 // Absolute form of `src` into `dst` (kMaxPath bytes; may be the same buffer). On failure
 // `dst` keeps `src`.
 void FullPathOf(const char* src, char* dst);

@@ -140,7 +140,7 @@ void SetFolderTimes(const char* name, const TimeStamp* modified, const TimeStamp
   if (cleared) WriteAttributes(name, nullptr, 0);
   char host[kMaxPath];
   HostPath(name, nullptr, host);
-  int fd = ::open(host, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open(host, O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
     FileTime m, a;
     if (useM) ToUtcFileTime(*modified, m);
@@ -179,6 +179,12 @@ bool DeleteByName(const char* name, const wchar16* wide) {
   char host[kMaxPath];
   HostPath(name, wide, host);
   return host[0] != 0 && ::unlink(host) == 0;
+}
+
+bool RemoveFolder(const char* name, const wchar16* wide) {
+  char host[kMaxPath];
+  HostPath(name, wide, host);
+  return host[0] != 0 && ::rmdir(host) == 0;
 }
 
 void FullPathOf(const char* src, char* dst) {

@@ -132,6 +132,10 @@ bool DeleteByName(const char* name, const wchar16* wide) {
   return (UseWide(wide) ? DeleteFileW(wide) : DeleteFileA(name)) != 0;
 }
 
+bool RemoveFolder(const char* name, const wchar16* wide) {
+  return (UseWide(wide) ? RemoveDirectoryW(wide) : RemoveDirectoryA(name)) != 0;
+}
+
 void FullPathOf(const char* src, char* dst) {
   char full[kMaxPath];
   DWORD n = GetFullPathNameA(src, kMaxPath, full, nullptr);
