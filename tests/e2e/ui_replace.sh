@@ -11,6 +11,7 @@ work=$(zel_tmpdir)
 zel_make_installer "$work/setup.exe" "" "$src" -m0
 
 # answers (one per prompt; 110:NAME renames) | a.txt | b.txt | renamed | exit code
+# (nothing extracted at all ends with the warning code 1)
 while IFS='|' read -r answers a b renamed code; do
   [ -n "$answers" ] || continue
   dir=$(zel_tmpdir)
@@ -41,6 +42,12 @@ while IFS='|' read -r answers a b renamed code; do
     esac
     n=$((n + 1))
   done
+  if [ "$answers" = 113 ]; then
+    # A cancel ends the run through its fatal path: the hidden dialog shows with "Close".
+    zel_ui wait "Zelmor self-extracting archive" 30000 >/dev/null
+    zel_check "[$answers] button reads Close" "$(zel_ui text "Zelmor self-extracting archive" 1)" Close
+    zel_ui click "Zelmor self-extracting archive" 1 >/dev/null
+  fi
   zel_check "[$answers] exit code" "$(zel_exit_code 60)" "$code"
   zel_check "[$answers] a.txt" "$(cat "$dir/a.txt")" "$a"
   zel_check "[$answers] b.txt" "$(cat "$dir/b.txt")" "$b"
@@ -49,7 +56,7 @@ done <<'CASES'
 108 109|new a|old b|-|0
 109 108|old a|new b|-|0
 111|new a|new b|-|0
-112|old a|old b|-|0
+112|old a|old b|-|1
 110:renamed.txt 109|old a|old b|renamed.txt|0
 113|old a|old b|-|255
 CASES
