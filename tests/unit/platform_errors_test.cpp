@@ -152,3 +152,26 @@ TEST_F(PlatformErrors, FormatNameMessageNeverReadsMissingArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a test hook the run really ends: the process exits with the code given, and an
+// output that was still being written is gone.
+TEST(PlatformErrorsDeathTest, EndRunEndsTheProcessWithItsCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  MakeDirectory("plat_err_tmp", nullptr, 0);
+  const char* partial = "plat_err_tmp\\dying.bin";
+  EXPECT_EXIT(
+      {
+        SetRunEndHook(nullptr);
+        RecordExitCode(ExitCrc);
+        DiskFile* f = new DiskFile;
+        f->Create(partial, nullptr);
+        f->Write("half", 4);
+        FailWrite(partial);
+      },
+      ::testing::ExitedWithCode(ExitWrite), "");
+  EXPECT_FALSE(PathExists(partial, nullptr));
+}
+
+}  // namespace
