@@ -157,14 +157,18 @@ class Writer {
     // those bytes for service data.
     if (h.unpackedSize > kMaxSmallSize) throw PackError("Comment too large: " + options_.commentFile);
     uint64_t headerAt = out_.position();
-    std::vector<uint8_t> draft = buildFileHeader(h);
-    reserve(headerSpace(draft));
     PackedSink sink(out_);
-    if (dataCipher_ && !comment.bytes.empty()) {
+    const bool encrypt = dataCipher_ && !comment.bytes.empty();
+    if (encrypt) {
+      // Set up first: the salt makes the header 8 bytes longer, and a service block's
+      // salt follows its name, where the reader expects it.
       h.hasSalt = dataCipher_->beginEntry(options_.unpackVersion, h.salt, sink);
-      if (h.hasSalt) throw PackError("A comment cannot carry a salt", ExitFatal);  // its header has no room
       h.flags |= FileFlagEncrypted;
       h.unpackVersion = options_.unpackVersion;
+    }
+    std::vector<uint8_t> draft = buildFileHeader(h);
+    reserve(headerSpace(draft));
+    if (encrypt) {
       sink.attach();
       dataCipher_->write(comment.bytes.data(), comment.bytes.size());
       dataCipher_->endEntry();
