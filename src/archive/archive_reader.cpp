@@ -194,6 +194,19 @@ uint32_t ArchiveReader::readBlockHeader() {
     }
     headerCipher->SetupKey(settings->password, salt, mainRecord.CryptVersion >= 36, false);
   }
+  // A decrypted header that does not even parse is what a wrong password gives: report it
+  // as one, the same way as a checksum mismatch, instead of as a damaged header.
+  auto rejectHeader = [this, decrypting]() -> uint32_t {
+    if (!decrypting) {
+      reportCorrupt("???");
+      return 0;
+    }
+    MessageSink(LoadText(TextCrcFailedEncrypted), name);
+    Close();
+    brokenHeader = true;
+    RecordExitCode(ExitCrc);
+    return 0;
+  };
 
   HeaderBuffer h(*this, decrypting ? headerCipher : nullptr);
   const size_t first = h.readMore(vek::PrefixSize);
@@ -209,10 +222,7 @@ uint32_t ArchiveReader::readBlockHeader() {
   shortBlock.Type = h.get8();
   shortBlock.BlockFlags = h.get16();
   shortBlock.HeaderSize = h.get16();
-  if (h.overrun() || shortBlock.HeaderSize < vek::PrefixSize) {
-    reportCorrupt("???");
-    return 0;
-  }
+  if (h.overrun() || shortBlock.HeaderSize < vek::PrefixSize) return rejectHeader();
   const uint8_t type = shortBlock.Type;
   const uint16_t flags = shortBlock.BlockFlags;
   const bool shortMain = type == MainBlock && (flags & MainFlagOldComment);
@@ -246,10 +256,7 @@ uint32_t ArchiveReader::readBlockHeader() {
       if (flags & LongDataFlag) nextBlockStart += h.get32();
       break;
   }
-  if (!good || h.overrun()) {
-    reportCorrupt("???");
-    return 0;
-  }
+  if (!good || h.overrun()) return rejectHeader();
   computedHeaderCrc = headerCrc(h.data(), h.valid());
   lastHeaderType = HeaderType(type);
 
@@ -268,13 +275,7 @@ uint32_t ArchiveReader::readBlockHeader() {
           for (uint8_t b : tail) recovered = recovered && b == 0;
         }
       }
-      if (!recovered) {
-        MessageSink(LoadText(TextCrcFailedEncrypted), name);
-        Close();
-        brokenHeader = true;
-        RecordExitCode(ExitCrc);
-        return 0;
-      }
+      if (!recovered) return rejectHeader();
     }
   }
   if (nextBlockStart <= blockStart) {

@@ -13,6 +13,8 @@
 #include "platform/errors.h"
 #include "platform/grow_array.h"
 #include "vekpack/archive_writer.h"
+#include "vekpack/block_writer.h"
+#include "vekpack/crypt/archive_encryption.h"
 #include "vekpack/host_fs.h"
 #include "vekpack/options.h"
 #include "vekpack/source_tree.h"
@@ -159,6 +161,40 @@ TEST_F(CryptRoundTrip, EncryptedCommentReadsOnlyWithThePassword) {
     if (c.readable) {
       EXPECT_EQ(Text("Title=Secret setup\r\nSilent=1\r\n"), std::vector<uint8_t>(text.Data(), text.Data() + text.Count()));
     }
+  }
+  ResetExitCode();
+}
+
+// A header that decrypts to something unparsable is what a wrong password produces; it is
+// reported like a checksum mismatch of an encrypted header, and the archive is closed.
+TEST_F(CryptRoundTrip, UnparsableEncryptedHeaderCountsAsWrongPassword) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> header;
+  } cases[] = {
+      {"size below the prefix", {0x12, 0x34, 0x74, 0x00, 0x80, 0x05, 0x00}},
+      {"file fields cut short", {0x12, 0x34, 0x74, 0x00, 0x80, 0x0C, 0x00, 1, 2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    auto session = std::make_shared<vekpack::CryptSession>(kPassword, false);
+    auto sealer = vekpack::makeCbcHeaderEncryptor(session);
+    std::vector<uint8_t> bytes(vek::Marker, vek::Marker + vek::MarkerSize);
+    std::vector<uint8_t> main = vekpack::buildMainHeader(MainFlagEncryptedHeaders);
+    bytes.insert(bytes.end(), main.begin(), main.end());
+    std::vector<uint8_t> sealed = sealer->seal(c.header);
+    bytes.insert(bytes.end(), sealed.begin(), sealed.end());
+    std::string archive = (root_ / "unparsable.vek").string();
+    vekpack::writeWholeFile(archive, bytes);
+
+    ResetExitCode();
+    ExtractOptions settings;
+    std::snprintf(settings.password, sizeof settings.password, "%s", kPassword);
+    ArchiveReader reader(&settings);
+    ASSERT_TRUE(reader.Open(archive.c_str(), nullptr));
+    reader.checkArchive(true);
+    EXPECT_FALSE(reader.IsOpen()) << c.name;
+    EXPECT_TRUE(reader.brokenHeader) << c.name;
+    EXPECT_EQ(ExitCrc, RecordedExitCode()) << c.name;
   }
   ResetExitCode();
 }
