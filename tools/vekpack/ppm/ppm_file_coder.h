@@ -15,7 +15,7 @@ namespace vekpack::ppm {
 // When an escape code is used instead of coding bytes through the model.
 struct PpmParseSettings {
   uint32_t minMatch = 64;  // shortest copy of earlier data coded as a match
-  uint32_t minRun = 64;    // shortest run of the previous byte coded as a repeat
+  uint32_t minRun = 128;   // shortest run of the previous byte coded as a repeat
 };
 
 class PpmFileCoder {
