@@ -7,6 +7,7 @@
 // ---- area includes (lz, filters, ppm, crypt: add your header here) ----
 #include "vekpack/crypt/archive_encryption.h"
 #include "vekpack/lz/lz_pack_encoder.h"
+#include "vekpack/ppm/ppm_encoder.h"
 
 namespace vekpack {
 
@@ -35,6 +36,7 @@ std::unique_ptr<Encoder> makeStoreEncoder(const PackOptions& options) {
 
 std::unique_ptr<Encoder> makeEncoder(const PackOptions& options) {
   // ---- ppm area: return the PPM encoder (with automatic choice) when asked for ----
+  if (std::unique_ptr<Encoder> ppm = ppm::makePpmEncoder(options)) return ppm;
 
   // ---- lz area (filters plug into the LZ encoder): levels 1..5 ----
   if (!options.ppm && options.level >= 1 && options.level <= 5) return lz::makeLzEncoder(options);

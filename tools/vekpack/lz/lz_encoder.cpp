@@ -139,25 +139,43 @@ void LzEncoder::parse(size_t end, std::vector<uint8_t>& out) {
     if (inserted < q) inserted = q;
   };
 
+  // What the chains hold for position p: searched once, since the search adds p.
+  struct Found {
+    size_t at = SIZE_MAX;
+    uint32_t length = 0, distance = 0;
+    int32_t pairAt = -1;
+  };
+  Found found[3];
+  auto search = [&](size_t p) -> const Found& {
+    for (Found& f : found)
+      if (f.at == p) return f;
+    Found* slot = &found[0];
+    for (Found& f : found)
+      if (f.at == SIZE_MAX || f.at < cursor) slot = &f;
+    *slot = Found{};
+    slot->at = p;
+    insertUpTo(p);
+    if (p + 3 <= size && p >= inserted) {
+      uint32_t available = uint32_t(std::min<size_t>(size - p, 260));
+      slot->length = finder->find(base, int32_t(p), int32_t(streamStart), available, slot->distance);
+      slot->pairAt = finder->lastPair(base, int32_t(p));
+      finder->insert(base, int32_t(p));
+      inserted = p + 1;
+    }
+    return *slot;
+  };
+
   // The best code for the bytes at p, given the current distances.
   auto evaluate = [&](size_t p) {
     Choice best;
     best.token = Token::literal(base[p]);
     uint32_t available = uint32_t(std::min<size_t>(size - p, 260));
     if (available < 2) return best;
-    insertUpTo(p);
-    int32_t pairAt = -1;
-    if (p + 3 <= size && p >= inserted) {
-      uint32_t distance = 0;
-      uint32_t length = finder->find(base, int32_t(p), int32_t(streamStart), available, distance);
-      if (length >= 3) {
-        int cost = 12 + LengthExtraBits(length - 3) + DistanceBits(distance);
-        int gain = int(length) * kLiteralBits - cost;
-        if (gain > best.gain) best = Choice{Token::match(length, distance), length, gain};
-      }
-      pairAt = finder->lastPair(base, int32_t(p));
-      finder->insert(base, int32_t(p));
-      inserted = p + 1;
+    const Found& f = search(p);
+    if (f.length >= 3) {
+      int cost = 12 + LengthExtraBits(f.length - 3) + DistanceBits(f.distance);
+      int gain = int(f.length) * kLiteralBits - cost;
+      if (gain > best.gain) best = Choice{Token::match(f.length, f.distance), f.length, gain};
     }
     // Recent distances, and the last match again.
     for (uint32_t i = 0; i < 4; i++) {
@@ -180,30 +198,20 @@ void LzEncoder::parse(size_t end, std::vector<uint8_t>& out) {
       if (gain > best.gain) best = Choice{Token::recent(i, length), length, gain};
     }
     // A short match for two bytes.
-    if (best.length < 3 && pairAt >= int32_t(streamStart) && p - size_t(pairAt) <= 256) {
-      uint32_t d = uint32_t(p - size_t(pairAt));
+    if (best.length < 3 && f.pairAt >= int32_t(streamStart) && p - size_t(f.pairAt) <= 256) {
+      uint32_t d = uint32_t(p - size_t(f.pairAt));
       int gain = 2 * kLiteralBits - (8 + kShortDistanceBits[d <= 4 ? 0 : d <= 8 ? 1 : 7]);
       if (gain > best.gain) best = Choice{Token::shortMatch(d), 2, gain};
     }
     return best;
   };
 
-  Choice next[3];
-  size_t nextAt[3] = {SIZE_MAX, SIZE_MAX, SIZE_MAX};
-  auto at = [&](size_t p, int slot) -> const Choice& {
-    if (nextAt[slot] != p) {
-      next[slot] = evaluate(p);
-      nextAt[slot] = p;
-    }
-    return next[slot];
-  };
-
   while (cursor < end) {
-    Choice c = at(cursor, 0);
+    Choice c = evaluate(cursor);
     bool literal = c.gain <= 0;
     if (!literal && c.length < settings.niceLength) {
       for (uint32_t step = 1; step <= settings.lazySteps && cursor + step < end; step++) {
-        const Choice& later = at(cursor + step, int(step));
+        Choice later = evaluate(cursor + step);
         if (later.gain > c.gain + int(step) * 4) {
           literal = true;
           break;
@@ -213,30 +221,10 @@ void LzEncoder::parse(size_t end, std::vector<uint8_t>& out) {
     if (literal) {
       emit(Token::literal(base[cursor]), out);
       cursor++;
-      // Shift the look-ahead results down one place; they stay valid after a literal.
-      next[0] = next[1];
-      nextAt[0] = nextAt[1];
-      next[1] = next[2];
-      nextAt[1] = nextAt[2];
-      nextAt[2] = SIZE_MAX;
       continue;
     }
     emit(c.token, out);
     cursor += c.length;
-    // A look-ahead result for the new position is still good (each position is searched
-    // once: its chain entry is added by the search).
-    Choice kept[3];
-    size_t keptAt[3] = {SIZE_MAX, SIZE_MAX, SIZE_MAX};
-    for (int s = 1; s < 3; s++) {
-      if (nextAt[s] != SIZE_MAX && nextAt[s] >= cursor && nextAt[s] - cursor < 3) {
-        kept[nextAt[s] - cursor] = next[s];
-        keptAt[nextAt[s] - cursor] = nextAt[s];
-      }
-    }
-    for (int s = 0; s < 3; s++) {
-      next[s] = kept[s];
-      nextAt[s] = keptAt[s];
-    }
   }
   insertUpTo(std::min(cursor, size));
 }
