@@ -305,19 +305,42 @@ void LzDecoder::emitRange(uint32_t from, uint32_t to) {
 
 // ---- Seams: the filter machine and the PPM model hook in here. ----
 
-// Window data ready for output; pending filters would claim their blocks of it.
+static_assert(kWindowSize == zel::kFilterWindowSize, "filters read the decoder's window");
+
+// Filter output goes to the stream uncapped; window bytes through emitCapped.
+struct LzDecoder::FilterSink : zel::FilterOutput {
+  explicit FilterSink(LzDecoder& d) : decoder(d) {}
+  void emitRange(uint32_t from, uint32_t to) override { decoder.emitRange(from, to); }
+  void writeFiltered(const uint8_t* data, uint32_t size) override {
+    decoder.io->writeUnpacked(data, size);
+    decoder.writtenSize += size;
+  }
+  uint64_t writtenSize() const override { return decoder.writtenSize; }
+  LzDecoder& decoder;
+};
+
+// Window data ready for output; pending filters claim their blocks of it.
 void LzDecoder::flush() {
-  emitRange(flushPos, decodePos);
-  flushPos = decodePos;
+  FilterSink sink(*this);
+  filters.applyPendingFilters(window, decodePos, flushPos, sink);
 }
 
-// A filter record (code 257): not decoded by this build; ends the file's data.
-bool LzDecoder::readFilterRecordLz() { return false; }
+// A filter record (code 257): whole bytes from the bit stream, refilling as needed.
+bool LzDecoder::readFilterRecordLz() {
+  return filters.readFilterRecord(
+      [this](bool last) -> int {
+        if (input.position >= input.validEnd - 1 && !refill() && !last) return -1;
+        return int(input.takeBits(8));
+      },
+      decodePos, flushPos);
+}
 
-// A filter record in a PPM block (escape + 3).
-bool LzDecoder::readFilterRecordPpm() { return false; }
+// A filter record in a PPM block (escape + 3): every byte is one decoded symbol.
+bool LzDecoder::readFilterRecordPpm() {
+  return filters.readFilterRecord([this](bool) { return ppmDecodeChar(); }, decodePos, flushPos);
+}
 
-void LzDecoder::resetFilters() {}
+void LzDecoder::resetFilters() { filters.resetFilters(); }
 
 // Block header with bit 15: the PPM model reads its parameters.
 bool LzDecoder::ppmStartBlock() { return ppm.startBlock(input, io, ppmEscape); }

@@ -12,6 +12,7 @@
 #include "unpack/huffman.h"
 #include "unpack/lz_io.h"
 #include "unpack/lz_tables.h"
+#include "unpack/filter_state.h"
 #include "unpack/ppm_decoder.h"
 
 class UnpackStream;
@@ -80,4 +81,6 @@ class LzDecoder {
   BlockKind blockKind = BlockKind::Lz;
   int32_t ppmEscape = 2;
   PpmDecoder ppm;  // model memory kept across blocks and solid files
+  zel::FilterState filters;  // programs, pending filters and their machine
+  struct FilterSink;         // the flush's output side, for the filters
 };
