@@ -3,7 +3,9 @@
 // shows exactly what an installer would find in the same archive.
 #include <cinttypes>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "archive/archive_reader.h"
 #include "extract/extract_options.h"
@@ -26,7 +28,21 @@ struct ReadArgs {
   bool json = false;
   bool comment = false;
   bool quiet = false;
+  std::string passwordFile;  // encrypted archives: first line of this file (else a prompt)
 };
+
+// The first line of a password file, into a fixed buffer; never shown anywhere.
+void loadPassword(const std::string& file, char* out, size_t size) {
+  if (file.empty()) return;
+  std::vector<uint8_t> bytes = readWholeFile(file);
+  size_t n = 0;
+  while (n < bytes.size() && bytes[n] != '\n' && bytes[n] != '\r') n++;
+  if (n == 0) throw PackError("Empty password in " + file);
+  if (n >= size) throw PackError("Password in " + file + " is too long");
+  std::memcpy(out, bytes.data(), n);
+  out[n] = 0;
+  std::fill(bytes.begin(), bytes.end(), uint8_t(0));
+}
 
 ReadArgs parseReadArgs(const char* command, const std::vector<std::string>& args) {
   ReadArgs r;
@@ -40,6 +56,8 @@ ReadArgs parseReadArgs(const char* command, const std::vector<std::string>& args
       r.json = true;
     } else if (a == "--comment" && std::strcmp(command, "list") == 0) {
       r.comment = true;
+    } else if (a == "--password-file") {
+      r.passwordFile = value();
     } else if (a == "-q") {
       r.quiet = true;
     } else if ((a == "-o" || a == "-C") && std::strcmp(command, "extract") == 0) {
@@ -129,7 +147,7 @@ void openChecked(ArchiveReader& reader, const std::string& name) {
 int listCommand(const std::vector<std::string>& args) {
   if (wantsHelp(args)) {
     std::printf(
-        "usage: vekpack list [--json] [--comment] ARCHIVE\n\n"
+        "usage: vekpack list [--json] [--comment] [--password-file FILE] ARCHIVE\n\n"
         "Shows every entry: size, packed size, ratio, modification time, attributes\n"
         "(D folder, R read-only, H hidden, S system, A archive), method, CRC and name.\n"
         "Flags after the name: * encrypted, + continues the solid stream.\n"
@@ -140,6 +158,7 @@ int listCommand(const std::vector<std::string>& args) {
   ReadArgs a = parseReadArgs("list", args);
   setCoreMessagesQuiet(a.quiet);
   ExtractOptions settings;
+  loadPassword(a.passwordFile, settings.password, sizeof settings.password);
   ArchiveReader reader(&settings);
   openChecked(reader, a.archive);
 
@@ -216,6 +235,7 @@ int runExtractor(const ReadArgs& a, char command) {
   options.command = command;
   options.archiveNames.Add(a.archive.c_str());
   options.overwriteMode = a.overwrite;
+  loadPassword(a.passwordFile, options.password, sizeof options.password);
   if (command == 'X' && !a.folder.empty()) {
     makeFolders(a.folder);
     std::string prefix = joinPath(a.folder, "");
@@ -239,7 +259,8 @@ int runExtractor(const ReadArgs& a, char command) {
 
 int testCommand(const std::vector<std::string>& args) {
   if (wantsHelp(args)) {
-    std::printf("usage: vekpack test [-q] ARCHIVE\n\nDecodes every entry and checks its CRC; writes nothing.\n");
+    std::printf("usage: vekpack test [-q] [--password-file FILE] ARCHIVE\n\nDecodes every entry and checks its CRC; writes nothing.\n"
+                "Encrypted archives: the password comes from the first line of FILE, else a prompt.\n");
     return ExitSuccess;
   }
   return runExtractor(parseReadArgs("test", args), 'T');
@@ -248,7 +269,7 @@ int testCommand(const std::vector<std::string>& args) {
 int extractCommand(const std::vector<std::string>& args) {
   if (wantsHelp(args)) {
     std::printf(
-        "usage: vekpack extract [-q] ARCHIVE [-o DIR] [--overwrite ask|all|skip]\n\n"
+        "usage: vekpack extract [-q] ARCHIVE [-o DIR] [--overwrite ask|all|skip] [--password-file FILE]\n\n"
         "Extracts every entry below DIR (default: the current folder), exactly as the\n"
         "installer would. Names that try to leave DIR are kept inside it.\n");
     return ExitSuccess;
