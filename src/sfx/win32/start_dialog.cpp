@@ -49,7 +49,7 @@ void OfferFolderCompletion(HWND dlg) {
   HMODULE shlwapi = GetModuleHandleA("shlwapi.dll");  // used only when already loaded
   if (!shlwapi) return;
   typedef HRESULT(WINAPI * AutoComplete)(HWND, DWORD);
-  static AutoComplete complete =
+  AutoComplete complete =
       reinterpret_cast<AutoComplete>(reinterpret_cast<void*>(GetProcAddress(shlwapi, "SHAutoComplete")));
   if (!complete) return;
   HWND combo = GetDlgItem(dlg, IDC_DESTINATION);
