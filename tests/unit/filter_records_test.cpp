@@ -3,6 +3,7 @@
 // incomplete blocks, window wrap, damaged records and programs that misbehave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "vekpack/filters/filter_assembler.h"
 #include "vekpack/filters/filter_planner.h"
 #include "vekpack/filters/filter_records.h"
+#include "vekpack/filters/stream_filters.h"
 
 using namespace zel;
 
@@ -267,4 +269,39 @@ TEST(FilterRecords, ProgramOutOfBudgetIsDisabledForLaterUses) {
   h.decode({5, 6, 7, 8});
   h.flush();
   EXPECT_EQ(h.output, (std::vector<uint8_t>{1, 2, 5, 6, 7, 8}));
+}
+
+TEST(FilterRecords, StreamFiltersAcrossPiecesAndSolidFiles) {
+  // Two files of x86-like code, packed in pieces, as one solid stream and as separate
+  // files; records are asked for before every "token" of a few bytes.
+  std::vector<uint8_t> code = pseudoRandom(0x28000, 21);
+  for (size_t i = 0; i + 5 < code.size(); i += 19) {
+    code[i] = 0xE8;
+    uint32_t rel = uint32_t(int32_t(i % 4000) - 2000);
+    std::memcpy(&code[i + 1], &rel, 4);
+  }
+  for (bool solid : {false, true}) {
+    vekpack::StreamFilters filters{vekpack::FilterSettings()};
+    Harness h;
+    for (int file = 0; file < 2; file++) {
+      filters.beginFile(solid && file > 0);
+      if (!(solid && file > 0)) h.filters.resetFilters();
+      h.written = 0;
+      std::vector<uint8_t> data = code;
+      for (size_t piece = 0; piece < data.size(); piece += 0x14000)
+        filters.prepare(data.data() + piece, std::min<size_t>(0x14000, data.size() - piece), piece);
+      EXPECT_GE(filters.plannedCount(), 2u);
+      std::vector<uint8_t> record;
+      for (size_t pos = 0; pos < data.size();) {
+        uint32_t n = uint32_t(std::min<size_t>(1 + pos % 7, data.size() - pos));
+        while (filters.recordDue(pos, n, record)) ASSERT_TRUE(h.record(record));
+        h.decode(std::vector<uint8_t>(data.begin() + long(pos), data.begin() + long(pos + n)));
+        pos += n;
+      }
+      h.flush();
+    }
+    std::vector<uint8_t> expect = code;
+    expect.insert(expect.end(), code.begin(), code.end());
+    EXPECT_EQ(h.output, expect) << "solid " << solid;
+  }
 }

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "vekpack/filters/filter_planner.h"
 #include "vekpack/pack_error.h"
 
 namespace vekpack {
@@ -66,6 +67,13 @@ const std::vector<OptionSpec> kOptions = {
     // ---- lz area options ----
 
     // ---- filters area options ----
+    {"--filter", "MODE",
+     "filters: auto (default: x86 code and tables found in the data), off, x86, x86jump, delta, delta:N", false,
+     [](PackOptions& o, const std::string& v) {
+       FilterSettings settings;
+       if (!parseFilterMode(v, settings)) bad("--filter", v, "auto, off, x86, x86jump, delta or delta:N (N = 1..32)");
+       o.filterMode = v;
+     }},
 
     // ---- ppm area options ----
 
