@@ -88,8 +88,9 @@ TEST(ArchiveNames, Utf8Capacity) {
   // Room for 1,022 characters: the 1,023rd is dropped, and a pair that does not fit too.
   EXPECT_EQ(utf8(Bytes(1022, 'a')), U16(1022, u'a'));
   EXPECT_EQ(utf8(Bytes(1023, 'a')), U16(1022, u'a'));
-  Bytes nearlyFull(1021, 'a');
-  nearlyFull.insert(nearlyFull.end(), {0xF0, 0x9F, 0x98, 0x80});
+  Bytes nearlyFull(1021 + 4, 'a');
+  const uint8_t pair[4] = {0xF0, 0x9F, 0x98, 0x80};
+  for (size_t i = 0; i < 4; i++) nearlyFull[1021 + i] = pair[i];
   EXPECT_EQ(utf8(nearlyFull), U16(1021, u'a'));
 }
 

@@ -251,8 +251,9 @@ TEST_F(ArchiveReaderTest, FileRecordFields) {
   ASSERT_GT(reader_.readBlockHeader(), 0u);
   const wchar16 expectedWide[] = {'d', 'i', 'r', '\\', 0xE9, 't', 0xE9, '.', 't', 'x', 't', 0};
   EXPECT_EQ(WideCompare(r.WideName, expectedWide), 0);
-  char oem[kMaxPath];
-  AnsiToOem("dir\\\xC3\xA9t\xC3\xA9.txt", oem);
+  char ansi[kMaxPath], oem[kMaxPath];
+  ASSERT_TRUE(WideToAnsi(expectedWide, ansi, kMaxPath));
+  AnsiToOem(ansi, oem);
   EXPECT_STREQ(r.Name, oem);
   reader_.skipToNextBlock();
 

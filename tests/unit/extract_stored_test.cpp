@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,16 +34,13 @@ void listTree(const std::string& folder, std::vector<std::string>& out) {
   }
 }
 
-bool removeTree(const std::string& folder) {
+void removeTree(const std::string& folder) {
   std::vector<std::string> all;
   listTree(folder, all);
-  for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    ClearAttributes(it->c_str(), nullptr);
-    char host[kMaxPath];
-    std::remove(HostPath(it->c_str(), nullptr, host));
-  }
+  for (const std::string& path : all) ClearAttributes(path.c_str(), nullptr);  // read-only entries too
   char host[kMaxPath];
-  return std::remove(HostPath(folder.c_str(), nullptr, host)) == 0 || !PathExists(folder.c_str(), nullptr);
+  std::error_code ignored;
+  std::filesystem::remove_all(HostPath(folder.c_str(), nullptr, host), ignored);
 }
 
 std::string readFile(const std::string& name) {
