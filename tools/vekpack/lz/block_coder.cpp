@@ -117,7 +117,7 @@ void BlockCoder::codeTokens(const Token* t, size_t n, Sink& sink) {
         if (b > 4) sink.bits(rest >> 4, b - 4);
         if (lowBitsRepeats > 0) {
           lowBitsRepeats--;
-        } else if (k.lowRepeat) {
+        } else if (k.lowRepeat && (rest & 15) == lowBitsLast) {
           sink.symbol(kLowOffset + kLowRepeatSymbol);
           lowBitsRepeats = 15;
         } else {
@@ -279,7 +279,9 @@ void BlockCoder::writeBlock(size_t n, std::vector<uint8_t>& out) {
     keep = oldCost <= newCost;
   }
 
+  if (keep) counts.keptTables++;
   if (!keep) {
+    (delta ? counts.deltaHeaders : counts.absoluteHeaders)++;
     if (tablesValid) {
       // Close the open block (or the previous file's tables) and announce new ones.
       writer.put(codes[kCodeBlockEnd], lengths[kCodeBlockEnd]);

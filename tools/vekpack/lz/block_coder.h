@@ -15,6 +15,13 @@
 
 namespace vekpack::lz {
 
+// What the coder chose, for tests and benchmarks.
+struct BlockStats {
+  uint32_t absoluteHeaders = 0;  // table sets sent on their own
+  uint32_t deltaHeaders = 0;     // table sets sent as changes to the previous set
+  uint32_t keptTables = 0;       // stretches coded with the tables already in force
+};
+
 class BlockCoder {
  public:
   explicit BlockCoder(size_t maxBlockTokens);
@@ -23,11 +30,12 @@ class BlockCoder {
   void beginFile(bool solid);
   void add(const Token& t, std::vector<uint8_t>& out) {
     tokens.push_back(t);
-    if (tokens.size() % kSegmentTokens == 0) segmentDone(out);
+    if (tokens.size() >= maxTokens || tokens.size() % kSegmentTokens == 0) segmentDone(out);
   }
   // Writes what is gathered and the file's end marker; appends all bytes to out.
   void endFile(std::vector<uint8_t>& out);
   void setMaxBlockTokens(size_t n) { maxTokens = n; }
+  const BlockStats& stats() const { return counts; }
 
  private:
   static constexpr size_t kSegmentTokens = 4096;
@@ -50,6 +58,7 @@ class BlockCoder {
   void drain(std::vector<uint8_t>& out);
 
   size_t maxTokens;
+  BlockStats counts;
   std::vector<Token> tokens;
   std::vector<uint8_t> bytes;  // complete bytes not yet handed out
   BitWriter writer{bytes};

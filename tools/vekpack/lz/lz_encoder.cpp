@@ -238,6 +238,8 @@ void LzEncoder::encodeTokens(const std::vector<Token>& tokens, bool solid, std::
   coder->setMaxBlockTokens(settings.blockTokens);
 }
 
+const BlockStats& LzEncoder::stats() const { return coder->stats(); }
+
 std::vector<uint8_t> CompressBuffer(const uint8_t* bytes, size_t size, int level) {
   LzEncoder encoder(level);
   std::vector<uint8_t> out;

@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "vekpack/lz/block_coder.h"
 #include "vekpack/lz/lz_token.h"
 
 namespace vekpack::lz {
 
 class MatchFinder;
-class BlockCoder;
 
 struct LevelSettings {
   uint32_t chainDepth;   // candidates looked at per position
@@ -45,6 +45,8 @@ class LzEncoder {
   // must describe valid data for the current window. maxBlockTokens splits into blocks.
   void encodeTokens(const std::vector<Token>& tokens, bool solid, std::vector<uint8_t>& out,
                     size_t maxBlockTokens = 0);
+  // Block decisions so far (over all files).
+  const BlockStats& stats() const;
 
  private:
   void parse(size_t end, std::vector<uint8_t>& out);

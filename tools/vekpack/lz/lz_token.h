@@ -15,8 +15,9 @@ enum class TokenKind : uint8_t {
 
 struct Token {
   TokenKind kind = TokenKind::Literal;
-  // Match only: code the low distance bits with the repeat symbol (the encoder never does
-  // this on its own; streams built for tests may).
+  // Match only: code the low distance bits with the repeat symbol when they equal the last
+  // low bits; the next 15 matches with low bits then must share them. The encoder never
+  // asks for this on its own; streams built for tests may.
   bool lowRepeat = false;
   uint16_t value = 0;
   uint16_t length = 0;
