@@ -13,16 +13,14 @@ bool SamePassword(const char* stored, const char* given) {
          std::strlen(given) < static_cast<size_t>(kKeyCachePasswordSize);
 }
 
-}  // namespace
+// Constant-initialised (no start-up code, no guarded local static in the module).
+KeyCache g_sharedKeyCache;
 
-KeyCache::KeyCache() { Wipe(); }
+}  // namespace
 
 KeyCache::~KeyCache() { Wipe(); }
 
-KeyCache& KeyCache::Shared() {
-  static KeyCache cache;
-  return cache;
-}
+KeyCache& KeyCache::Shared() { return g_sharedKeyCache; }
 
 const KeyCacheEntry* KeyCache::Find(const char* password, const uint8_t* salt, bool newKeyFlag) const {
   bool hasSalt = salt != nullptr;

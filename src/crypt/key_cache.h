@@ -23,7 +23,7 @@ class KeyCache {
  public:
   static constexpr int kEntries = 4;
 
-  KeyCache();
+  constexpr KeyCache() : entries_{} {}
   ~KeyCache();
   KeyCache(const KeyCache&) = delete;
   KeyCache& operator=(const KeyCache&) = delete;
@@ -41,7 +41,7 @@ class KeyCache {
   const KeyCacheEntry& entry(int index) const { return entries_[index]; }
 
  private:
-  KeyCacheEntry entries_[kEntries];
+  KeyCacheEntry entries_[kEntries];  // zeroed: an empty password never matches
   int next_ = 0;
 };
 

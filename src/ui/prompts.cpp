@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "crypt/archive_cipher.h"
 #include "sfx/settings.h"
 #include "ui/form.h"
 #include "ui/run_state.h"
@@ -21,6 +22,7 @@ void SetRunPassword(const char* password) { CopyText(g_password, sizeof g_passwo
 void WipeRunPassword() {
   volatile char* p = g_password;
   for (size_t i = 0; i < sizeof g_password; i++) p[i] = 0;
+  WipeCryptSecrets();  // the key cache holds copies of the password
 }
 
 bool AskPassword(const char* itemName, char* out, size_t outSize) {

@@ -40,6 +40,7 @@ void WaitForClose() {
 }
 
 void FinishAfterFatalError(int) {
+  WipeRunPassword();  // the run is over: no password outlives it, not even on this path
   SfxRun& run = TheRun();
   HWND dlg = MainWindow();
   run.Finished = true;
