@@ -103,6 +103,12 @@ ls "$work" | grep -q 'tmp-' && fail "temporary file left behind"
 "$vek" create -q "$work/dup.vek" "$src/hello.txt" "$src/hello.txt" 2>/dev/null && fail "duplicate names accepted"
 "$vek" create -q -m9 "$work/bad.vek" "$src" 2>/dev/null && fail "bad level accepted"
 "$vek" frobnicate 2>/dev/null && fail "unknown command accepted"
+# Names Windows cannot hold as given: archived, with a warning and exit code 1.
+mkdir -p "$work/win" && : > "$work/win/README" && : > "$work/win/readme" && : > "$work/win/a:b" && : > "$work/win/con.txt"
+"$vek" create -q "$work/win.vek" "$work/win" 2> "$work/warn.txt"; rc=$?
+[ "$rc" -eq 1 ] || fail "names Windows cannot hold: exit code $rc, expected 1"
+for name in readme a:b con.txt; do grep -q "warning: .*$name" "$work/warn.txt" || fail "no warning for $name"; done
+check "archive with warnings still tests" "$vek" test -q "$work/win.vek"
 mkdir -p "$work/odd" && : > "$work/odd/back\\slash"
 "$vek" create -q "$work/odd.vek" "$work/odd" 2>/dev/null && fail "name with a backslash accepted"
 for c in create list test extract; do check "$c --help" "$vek" "$c" --help; done

@@ -3,6 +3,8 @@
 #include "vekpack/source_tree.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <set>
 
 #include "vekpack/pack_error.h"
@@ -11,12 +13,38 @@ namespace vekpack {
 
 namespace {
 
+// Windows cannot hold such a name as given: the installer would have to change it.
+bool windowsObjects(const std::string& name) {
+  for (unsigned char c : name)
+    if (c < 0x20 || std::strchr("<>:\"|?*", c)) return true;
+  if (name.back() == '.' || name.back() == ' ') return true;
+  std::string stem = name.substr(0, name.find('.'));
+  for (char& c : stem) c = char(std::toupper(static_cast<unsigned char>(c)));
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "COM5",
+                                         "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4",
+                                         "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+  for (const char* d : kDevices)
+    if (stem == d) return true;
+  return false;
+}
+
+std::string lowerAscii(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
 class Walker {
  public:
   explicit Walker(SourceList& list) : list_(list) {}
 
   void add(const std::string& path, const std::string& name, const HostEntry& info) {
     if (!seen_.insert(name).second) throw PackError("Duplicate name in the archive: " + name, ExitFatal);
+    // Names are compared without case on Windows: the second would replace the first.
+    if (!seenFolded_.insert(lowerAscii(name)).second)
+      list_.warnings.push_back("Differs only in case from an earlier name (one replaces the other on Windows): " + name);
+    std::string last = name.substr(name.rfind('\\') == std::string::npos ? 0 : name.rfind('\\') + 1);
+    if (windowsObjects(last))
+      list_.warnings.push_back("Not a valid Windows name, the installer will change it: " + name);
     list_.entries.push_back(SourceEntry{path, name, info});
   }
 
@@ -53,7 +81,7 @@ class Walker {
 
  private:
   SourceList& list_;
-  std::set<std::string> seen_;
+  std::set<std::string> seen_, seenFolded_;
 };
 
 }  // namespace
