@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The password prompt of an installer with encrypted files: the right password installs,
+# Cancel breaks the run before anything is extracted, which ends with the warning code
+# (nothing extracted) since that is recorded before the break.
+. "$(dirname "$0")/lib.sh"
+zel_require
+caption="Zelmor self-extracting archive"
+prompt="Enter password"
+
+src=$(zel_tmpdir)
+zel_demo_files "$src"
+work=$(zel_tmpdir)
+ZEL_PASSWORD='open sesame' zel_make_installer "$work/setup.exe" "" "$src" --password-env ZEL_PASSWORD
+
+# typed password or "cancel" | exit code | extracted readme
+while IFS='|' read -r typed code extracted; do
+  [ -n "$typed" ] || continue
+  dir=$(zel_tmpdir)
+  cp "$work/setup.exe" "$dir/"
+  zel_start "$dir" setup.exe /s
+  zel_ui wait "$prompt" 30000 >/dev/null
+  zel_check "[$typed] prompt shown" "$?" 0
+  if [ "$typed" = cancel ]; then
+    zel_ui click "$prompt" 2 >/dev/null
+  else
+    zel_ui type "$prompt" 101 "$typed" click "$prompt" 1 >/dev/null
+  fi
+  if [ "$code" != 0 ]; then
+    # the run stops with a message: the hidden dialog shows in its "Close" state
+    zel_ui wait "$caption" 30000 >/dev/null
+    zel_ui gone Error 1 >/dev/null || zel_ui click Error 1 >/dev/null
+    zel_ui click "$caption" 1 >/dev/null
+  fi
+  zel_check "[$typed] exit code" "$(zel_exit_code 60)" "$code"
+  zel_check "[$typed] readme" "$(tr -d '\r' <"$dir/readme.txt" 2>/dev/null)" "$extracted"
+done <<'CASES'
+open sesame|0|Hello from the installer
+cancel|1|
+CASES
+zel_done
