@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The password prompt of an installer with encrypted files: the right password installs,
+# a wrong one shows the damaged-files summary (exit 3);
 # Cancel breaks the run before anything is extracted, which ends with the warning code
 # (nothing extracted) since that is recorded before the break.
 . "$(dirname "$0")/lib.sh"
@@ -25,16 +26,19 @@ while IFS='|' read -r typed code extracted; do
   else
     zel_ui type "$prompt" 101 "$typed" click "$prompt" 1 >/dev/null
   fi
-  if [ "$code" != 0 ]; then
-    # the run stops with a message: the hidden dialog shows in its "Close" state
-    zel_ui wait "$caption" 30000 >/dev/null
-    zel_ui gone Error 1 >/dev/null || zel_ui click Error 1 >/dev/null
+  if [ "$code" = 3 ]; then
+    # a wrong password: the summary box, then the dialog in its "Close" state
+    zel_ui wait Error 30000 >/dev/null
+    zel_check "[$typed] summary" "$(zel_ui text Error 65535 | head -1)" "Some installation files are corrupt."
+    zel_ui click Error 1 >/dev/null
+    zel_check_contains "[$typed] area" "$(zel_ui text "$caption" 103)" "(wrong password ?)"
     zel_ui click "$caption" 1 >/dev/null
   fi
   zel_check "[$typed] exit code" "$(zel_exit_code 60)" "$code"
-  zel_check "[$typed] readme" "$(tr -d '\r' <"$dir/readme.txt" 2>/dev/null)" "$extracted"
+  zel_check "[$typed] readme" "$(cat "$dir/readme.txt" 2>/dev/null | tr -d '\r')" "$extracted"
 done <<'CASES'
 open sesame|0|Hello from the installer
+wrong|3|
 cancel|1|
 CASES
 zel_done
