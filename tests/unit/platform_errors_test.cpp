@@ -142,6 +142,16 @@ TEST_F(PlatformErrors, FailedReadWithReportingEndsTheRun) {
   EXPECT_TRUE(DeleteByName("plat_err_tmp\\r.bin", nullptr));
 }
 
+TEST_F(PlatformErrors, OpenAndCreateReports) {
+  DiskFile f;
+  EXPECT_FALSE(f.OpenReported("plat_err_tmp\\absent.bin", nullptr));
+  EXPECT_EQ(ExitSuccess, RecordedExitCode());  // an open failure only shows its message
+  EXPECT_FALSE(f.CreateReported("plat_err_tmp\\absent\\new.bin", nullptr));
+  EXPECT_EQ(ExitCreate, RecordedExitCode());
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_STREQ("plat_err_tmp\\absent\\new.bin", f.name);  // kept for the messages
+}
+
 TEST_F(PlatformErrors, FormatNameMessageNeverReadsMissingArguments) {
   // A translated text may carry any directive; only the first %s takes the name.
   char out[64];

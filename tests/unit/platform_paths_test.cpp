@@ -58,6 +58,12 @@ std::string Apply(const std::string& op, const char* input) {
     uint32_t v = SplitVersionSuffix(buf, nullptr, true);
     return std::to_string(v) + "|" + buf;
   }
+  if (op == "slash") return SlashesToBackslashes(buf);
+  if (op == "part") {
+    char out[kMaxPath];
+    PathPart(buf, out);
+    return out;
+  }
   if (op == "ext") {
     const char* dot = FindExtension(buf);
     return dot != nullptr ? dot : "none";
@@ -118,6 +124,10 @@ const Case kCases[] = {
     {"ver", "file.txt;12", "12|file.txt"},
     {"ver", "file;x", "0|file"},
     {"ver", "plain", "0|plain"},
+    {"slash", "a/b\\c/", "a\\b\\c\\"},
+    {"part", "dir\\sub/name.txt", "dir\\sub/"},
+    {"part", "C:name", "C:"},
+    {"part", "name", ""},
     {"ext", "dir.x\\name", "none"},
     {"ext", "name.", "."},
     {"ext", "a.tar.gz", ".gz"},
@@ -168,6 +178,14 @@ TEST(PlatformPaths, HostileNamesStayBelowTheDestination) {
     AnsiToWide(h, wide, kMaxPath);
     EXPECT_EQ(rel, Narrow(MakeRelativePathW(wide))) << h;
   }
+}
+
+TEST(PlatformPaths, SlashConversionIntoASmallBuffer) {
+  char src[] = "a/b";
+  char out[8] = "junk";
+  EXPECT_STREQ("", SlashesToBackslashes(src, out, 3));  // no room for the terminator
+  EXPECT_STREQ("a\\b", SlashesToBackslashes(src, out, 4));
+  EXPECT_STREQ("a/b", src);  // the source is left alone
 }
 
 TEST(PlatformPaths, DoubleByteTrailByteIsNotASeparator) {
