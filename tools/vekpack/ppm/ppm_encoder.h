@@ -1,0 +1,24 @@
+// The packer's PPM encoders behind the compression seam: -mppm[:order[:megabytes]]
+// codes every file with PPM; with an LZ level, text-like files are tried with PPM as
+// well and whichever packs smaller is kept.
+#pragma once
+
+#include <memory>
+
+#include "vekpack/compress.h"
+#include "vekpack/ppm/ppm_stream_encoder.h"
+
+namespace vekpack::ppm {
+
+// Model settings for the options (-mppm values, else the defaults).
+PpmParams paramsFor(const PackOptions& options);
+
+// True for data that looks like text (scripts, documents, sources): almost only
+// printable characters, white space and UTF-8 sequences, no zero bytes.
+bool looksLikeText(const uint8_t* data, size_t size);
+
+// The PPM choice of the compression seam: an encoder for -mppm, a per-file choice
+// between LZ and PPM for LZ levels that allow it, or null (plain LZ is used).
+std::unique_ptr<Encoder> makePpmEncoder(const PackOptions& options);
+
+}  // namespace vekpack::ppm
