@@ -13,18 +13,23 @@ zel_patch_byte "$work/damaged.exe" "2999"
 printf 'Overwrite=1\r\n' >"$work/overwrite.txt"
 zel_make_installer "$work/overwrite.exe" "$work/overwrite.txt" "$src"
 
-# installer | how the destination is prepared | summary text | line in the area | exit code
-while IFS='|' read -r exe prepare summary line code; do
+# installer | started | how the destination is prepared | summary text | line in the area | exit code
+# (a silent run shows its dialog only once the summary box has been answered)
+while IFS='|' read -r exe started prepare summary line code; do
   [ -n "$exe" ] || continue
   dir=$(zel_tmpdir)
   cp "$work/$exe" "$dir/setup.exe"
   [ "$prepare" = folder ] && mkdir "$dir/readme.txt"
-  zel_start "$dir" setup.exe
-  zel_ui wait "$caption" 30000 >/dev/null
-  zel_ui click "$caption" 1 >/dev/null
+  if [ "$started" = silent ]; then
+    zel_start "$dir" setup.exe /s
+  else
+    zel_start "$dir" setup.exe
+    zel_ui wait "$caption" 30000 >/dev/null
+    zel_ui click "$caption" 1 >/dev/null
+  fi
   zel_ui wait Error 60000 >/dev/null
   zel_check "[$exe] summary box" "$(zel_ui text Error 65535 | head -1)" "$summary"
-  zel_shot "close-state-$exe"
+  [ "$started" = silent ] || zel_shot "close-state-$exe"
   zel_ui click Error 1 >/dev/null
   zel_ui gone Error >/dev/null
   zel_check "[$exe] button reads Close" "$(zel_ui text "$caption" 1)" Close
@@ -32,8 +37,9 @@ while IFS='|' read -r exe prepare summary line code; do
   zel_ui click "$caption" 1 >/dev/null
   zel_check "[$exe] exit code" "$(zel_exit_code 60)" "$code"
 done <<'CASES'
-damaged.exe|-|Some installation files are corrupt.|CRC failed in data.txt|3
-overwrite.exe|folder|Some files could not be created.|Cannot create readme.txt|9
+damaged.exe|click|-|Some installation files are corrupt.|CRC failed in data.txt|3
+overwrite.exe|click|folder|Some files could not be created.|Cannot create readme.txt|9
+damaged.exe|silent|-|Some installation files are corrupt.|CRC failed in data.txt|3
 CASES
 
 # A destination that cannot be created or entered.
