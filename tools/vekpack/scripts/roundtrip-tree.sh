@@ -16,7 +16,7 @@ t2=$(now); "$vek" extract -q "$arc" -o "$out"
 t3=$(now)
 files=$(find "$tree" -type f | wc -l)
 linked=$(find "$tree" -type l -xtype f | wc -l)
-bytes=$(find -L "$tree" -type f -printf '%s\n' 2>/dev/null | awk '{s+=$1} END {print s+0}')
+bytes=$(find "$tree" \( -type f -o \( -type l -xtype f \) \) -print0 | xargs -0 stat -L -c %s | awk '{s+=$1} END {print s+0}')
 diff -r --no-dereference "$tree" "$out" > "$work/diff.txt" 2>&1 || true
 # Links to files are stored as the files they point to; links to folders are left out.
 differences=$(grep -v -E '^(Only in .*|File .* is a symbolic link while file .* is a regular file|Symbolic links .*)' "$work/diff.txt" | wc -l)
