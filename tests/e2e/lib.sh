@@ -61,7 +61,10 @@ zel_make_installer() {
   shift 3
   local args=(create -q --sfx "$ZEL_MODULE")
   [ -n "$script" ] && args+=(--comment "$script")
-  (cd "$dir" && "$ZEL_VEKPACK" "${args[@]}" "$@" "$out" .) >/dev/null
+  if ! (cd "$dir" && "$ZEL_VEKPACK" "${args[@]}" "$@" "$out" .) >/dev/null; then
+    zel_log "FAIL: vekpack could not make $out"
+    exit 1
+  fi
 }
 
 # zel_start DIR INSTALLER [ARGS...]: starts the installer in DIR in the background; its
