@@ -16,6 +16,10 @@ DiskFile* g_openFiles[kOpenFileSlots];
 int g_closeAllDepth = 0;
 
 void EnterTable(DiskFile* f) {
+  // An object opened again without a close keeps its one slot.
+  for (DiskFile* slot : g_openFiles) {
+    if (slot == f) return;
+  }
   for (DiskFile*& slot : g_openFiles) {
     if (slot == nullptr) {
       slot = f;

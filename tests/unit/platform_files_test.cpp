@@ -127,6 +127,24 @@ TEST_F(PlatformFiles, DeleteNeedsPermissionAndDestructorDeletesUnfinishedOutputs
   EXPECT_TRUE(PathExists(Path("kept.bin").c_str(), nullptr));
 }
 
+TEST_F(PlatformFiles, OpeningAgainKeepsOneSlot) {
+  MakeFile("twice.bin");
+  DiskFile f;
+  ASSERT_TRUE(f.Open(Path("twice.bin").c_str(), nullptr));
+  // Opened again without a close (callers should close first; the old handle is lost).
+  FileHandle first = f.handle;
+  ASSERT_TRUE(f.Open(Path("twice.bin").c_str(), nullptr));
+  DiskFile g;
+  ASSERT_TRUE(g.Open(Path("twice.bin").c_str(), nullptr));
+  EXPECT_EQ(2, OpenFileCount());
+  f.Close();
+  g.Close();
+  EXPECT_EQ(0, OpenFileCount());  // no stale entry left behind for CloseAll
+  DiskFile old;
+  old.handle = first;
+  old.Close();
+}
+
 TEST_F(PlatformFiles, TheTableHolds256FilesAndCloseAllSkipsTheRest) {
   const int extra = kOpenFileSlots + 1;
   ASSERT_EQ(0, OpenFileCount());

@@ -45,15 +45,19 @@ void PickName(const char* name, const wchar16* wide, char* out) {
       out[0] = 0;
       return;
     }
-    WideToAnsiCut(wide, out, kMaxPath);
-  } else {
+    // A name that does not fit is refused (empty) rather than cut into another name.
+    if (!WideToAnsi(wide, out, kMaxPath)) out[0] = 0;
+  } else if (std::strlen(name) < kMaxPath) {
     CopyString(out, name);
+  } else {
+    out[0] = 0;
   }
 }
 
 bool FillEntry(const char* folder, const char* found, FoundEntry& e) {
   char full[kMaxPath * 2];
   std::snprintf(full, sizeof(full), "%s%s", folder, found);
+  if (std::strlen(full) >= kMaxPath) return false;  // would not fit the entry's name
   char host[kMaxPath];
   HostPath(full, nullptr, host);
   struct stat st;

@@ -148,7 +148,7 @@ void FullPathOf(const char* src, char* dst) {
 
 const char* HostPath(const char* name, const wchar16* wide, char* out) {
   if (UseWide(wide)) {
-    WideToAnsiCut(wide, out, kMaxPath);
+    if (!WideToAnsi(wide, out, kMaxPath)) out[0] = 0;  // refused rather than cut
   } else {
     CopyString(out, name != nullptr ? name : "");
   }
