@@ -11,5 +11,7 @@ bad=0
 for dll in $(i686-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print tolower($3)}'); do
   echo "$dll" | grep -Eq "$allowed" || { echo "check-module: unexpected import $dll"; bad=1; }
 done
+# The module finds the first archive marker in its own file: the image must not hold one.
+if LC_ALL=C grep -qaP 'Vek!\x1a\x07\x00' "$exe"; then echo "check-module: $exe contains an archive marker"; bad=1; fi
 [ $bad -eq 0 ] || exit 1
 echo "check-module: $exe ok ($(stat -c %s "$exe") bytes)"

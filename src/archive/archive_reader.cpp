@@ -110,13 +110,15 @@ bool ArchiveReader::scanForMarker() {
   const int64_t start = Tell();
   int32_t got = Read(scan, int32_t(vek::ScanWindow));
   bool found = false;
+  uint8_t expected[vek::MarkerSize];
+  vek::LoadMarker(expected);
   if (got >= int32_t(vek::MarkerSize)) {
     const uint8_t* p = scan;
     const uint8_t* last = scan + got - vek::MarkerSize;  // last position a whole marker fits
     while (p <= last) {
-      p = static_cast<const uint8_t*>(std::memchr(p, vek::Marker[0], size_t(last - p) + 1));
+      p = static_cast<const uint8_t*>(std::memchr(p, expected[0], size_t(last - p) + 1));
       if (p == nullptr) break;
-      if (std::memcmp(p, vek::Marker, vek::MarkerSize) == 0) {
+      if (std::memcmp(p, expected, vek::MarkerSize) == 0) {
         markerOffset = uint32_t(start + (p - scan));
         Seek(markerOffset, SeekBegin);
         Read(marker, int32_t(vek::MarkerSize));
@@ -134,7 +136,9 @@ bool ArchiveReader::checkArchive(bool allowBroken) {
   headersEncrypted = false;
   if (Read(marker, int32_t(vek::MarkerSize)) < int32_t(vek::MarkerSize)) return false;
   markerOffset = 0;
-  if (std::memcmp(marker, vek::Marker, vek::MarkerSize) != 0 && !scanForMarker()) return false;
+  uint8_t expected[vek::MarkerSize];
+  vek::LoadMarker(expected);
+  if (std::memcmp(marker, expected, vek::MarkerSize) != 0 && !scanForMarker()) return false;
 
   const uint32_t size = readBlockHeader();
   // A marker not followed by a readable main block is no archive.
