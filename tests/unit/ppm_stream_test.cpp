@@ -8,6 +8,7 @@
 
 #include "ppm_test_inputs.h"
 #include "unpack/lz_decoder.h"
+#include "vekpack/filters/stream_filters.h"
 #include "vekpack/ppm/ppm_file_coder.h"
 
 namespace {
@@ -241,6 +242,40 @@ TEST(PpmStream, SolidStreamMixingPpmAndLzFiles) {
 
   std::vector<std::vector<uint8_t>> out = decodeFiles(files, true);
   for (size_t i = 0; i < data.size(); ++i) EXPECT_TRUE(out[i] == data[i]) << "file " << i;
+}
+
+// Filter records in PPM form: x86 call filtering over code-like data (a call every few
+// bytes to a handful of targets) and delta filtering of a table, each planned by the
+// filters' side and sent as escape + 3 before its block; decoded bytes come back exact.
+TEST(PpmStream, FilterRecordsInPpmForm) {
+  std::vector<uint8_t> code;
+  uint32_t s = 3;
+  while (code.size() < 200000) {
+    s = ppmtest::lcg(s);
+    uint32_t target = 0x1000 + ((s >> 16) % 8) * 0x40;
+    uint32_t rel = target - uint32_t(code.size() + 5);
+    code.push_back(0xE8);
+    for (int i = 0; i < 4; ++i) code.push_back(uint8_t(rel >> (8 * i)));
+    for (int i = 0; i < 6; ++i) code.push_back(uint8_t(0x50 + (s >> (4 * i)) % 8));
+  }
+  std::vector<uint8_t> table;
+  for (uint32_t i = 0; i < 60000; ++i)
+    for (uint32_t c = 0; c < 4; ++c) table.push_back(uint8_t(i * (c + 1) + c * 7));
+  struct Case {
+    const char* name;
+    vekpack::FilterSettings settings;
+    const std::vector<uint8_t>* data;
+  };
+  const Case cases[] = {{"x86", {vekpack::FilterMode::X86, 0}, &code},
+                        {"delta", {vekpack::FilterMode::Delta, 4}, &table}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vekpack::StreamFilters filters(c.settings);
+    PpmFileCoder coder(PpmParams{6, 8}, {}, &filters);
+    std::vector<uint8_t> packed = ppmFile(coder, *c.data, false);
+    EXPECT_GT(filters.plannedCount(), 0u);
+    EXPECT_TRUE(decodeOne(packed, c.data->size()) == *c.data);
+  }
 }
 
 // The escape character followed by a value without a meaning of its own is that

@@ -1,6 +1,7 @@
 // PPM encoders of the compression seam (see ppm_encoder.h).
 #include "vekpack/ppm/ppm_encoder.h"
 
+#include "vekpack/filters/stream_filters.h"
 #include "vekpack/lz/lz_pack_encoder.h"
 #include "vekpack/pack_error.h"
 #include "vekpack/ppm/ppm_file_coder.h"
@@ -24,7 +25,8 @@ void drain(std::vector<uint8_t>& packed, ByteSink& out) {
 class PpmEncoder : public Encoder {
  public:
   explicit PpmEncoder(const PackOptions& options)
-      : coder_(paramsFor(options)), solid_(options.solid), version_(options.unpackVersion) {}
+      : filters_(options), coder_(paramsFor(options), {}, &filters_), solid_(options.solid),
+        version_(options.unpackVersion) {}
 
   void beginFile(const FileInfo& file, ByteSink& out) override {
     if (!coder_.beginFile(solid_ && file.continuesSolid))
@@ -44,13 +46,15 @@ class PpmEncoder : public Encoder {
   bool keepsState() const override { return solid_; }
 
  private:
+  StreamFilters filters_;
   PpmFileCoder coder_;
   bool solid_;
   uint8_t version_;
 };
 
-// LZ levels from which text-like files are also tried with PPM.
-constexpr int kAutoMinLevel = 3;
+// LZ levels from which text-like files are also tried with PPM (the slower, better ones;
+// the default level stays plain LZ).
+constexpr int kAutoMinLevel = 4;
 // How much of a file decides whether it looks like text.
 constexpr size_t kSniffBytes = 64 * 1024;
 // Files above this size are left to LZ (both packed forms are held in memory).
@@ -61,7 +65,7 @@ constexpr uint64_t kAutoMaxFileSize = uint64_t{256} << 20;
 class AutoEncoder : public Encoder {
  public:
   explicit AutoEncoder(const PackOptions& options)
-      : lz_(lz::makeLzEncoder(options)), ppm_(paramsFor(options)) {}
+      : lz_(lz::makeLzEncoder(options)), filters_(options), ppm_(paramsFor(options), {}, &filters_) {}
 
   void beginFile(const FileInfo& file, ByteSink&) override {
     name_ = file.name;
@@ -118,6 +122,7 @@ class AutoEncoder : public Encoder {
   }
 
   std::unique_ptr<Encoder> lz_;
+  StreamFilters filters_;
   PpmFileCoder ppm_;
   VectorSink lzBytes_;
   std::vector<uint8_t> pending_;

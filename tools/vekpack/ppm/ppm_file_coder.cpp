@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "vekpack/filters/stream_filters.h"
+
 namespace vekpack::ppm {
 
 namespace {
@@ -25,8 +27,9 @@ uint32_t hashAt(const uint8_t* p) {
 }
 }  // namespace
 
-PpmFileCoder::PpmFileCoder(const PpmParams& params, const PpmParseSettings& parse)
-    : params_(params), settings_(parse), table_(size_t{1} << kHashBits, 0) {}
+PpmFileCoder::PpmFileCoder(const PpmParams& params, const PpmParseSettings& parse,
+                           StreamFilters* filters)
+    : params_(params), filters_(filters), settings_(parse), table_(size_t{1} << kHashBits, 0) {}
 
 PpmFileCoder::~PpmFileCoder() = default;
 
@@ -39,6 +42,8 @@ bool PpmFileCoder::beginFile(bool solid, int escape) {
     cursor_ = hashed_ = 0;
     std::fill(table_.begin(), table_.end(), 0);
   }
+  fileStart_ = base_ + cursor_;
+  if (filters_) filters_->beginFile(solid);
   return stream_.beginBlock(restart, params_, escape);
 }
 
@@ -47,7 +52,10 @@ bool PpmFileCoder::beginBlock(bool restart, int escape) {
 }
 
 void PpmFileCoder::write(const uint8_t* data, size_t size) {
+  size_t at = history_.size();
   history_.insert(history_.end(), data, data + size);
+  if (filters_ && filters_->enabled())
+    filters_->prepare(&history_[at], size, base_ + at - fileStart_);
   parse(false);
 }
 
@@ -99,29 +107,35 @@ void PpmFileCoder::parse(bool final) {
     size_t pos = cursor_;
     while (hashed_ < pos && hashed_ + kHashBytes <= end) insertHash(hashed_++);
     uint32_t taken = 0;
+    bool run = false;
     if (pos > 0) {  // the decoder repeats the window byte before this one
       uint8_t last = history_[pos - 1];
       size_t limit = end - pos < kPpmRepeatMaxLength ? end - pos : kPpmRepeatMaxLength;
-      size_t run = 0;
-      while (run < limit && history_[pos + run] == last) ++run;
-      if (run >= settings_.minRun) {
-        stream_.repeatLast(static_cast<uint32_t>(run));
-        ++repeats;
-        taken = static_cast<uint32_t>(run);
+      size_t n = 0;
+      while (n < limit && history_[pos + n] == last) ++n;
+      if (n >= settings_.minRun) {
+        taken = static_cast<uint32_t>(n);
+        run = true;
       }
     }
+    uint32_t distance = 0;
     if (taken == 0) {
-      uint32_t distance = 0;
       uint32_t length = findMatch(pos, end, distance);
-      if (length >= settings_.minMatch && length >= kPpmMatchMinLength) {
-        stream_.match(length, distance);
-        ++matches;
-        taken = length;
-      }
+      if (length >= settings_.minMatch && length >= kPpmMatchMinLength) taken = length;
     }
-    if (taken == 0) {
+    if (taken == 0) taken = 1;
+    if (filters_) {
+      while (filters_->recordDue(base_ + pos - fileStart_, taken, record_))
+        stream_.filterRecord(record_.data(), record_.size());
+    }
+    if (run) {
+      stream_.repeatLast(taken);
+      ++repeats;
+    } else if (taken > 1) {
+      stream_.match(taken, distance);
+      ++matches;
+    } else {
       stream_.literal(history_[pos]);
-      taken = 1;
     }
     cursor_ += taken;
   }

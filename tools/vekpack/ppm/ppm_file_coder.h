@@ -10,6 +10,10 @@
 
 #include "vekpack/ppm/ppm_stream_encoder.h"
 
+namespace vekpack {
+class StreamFilters;
+}
+
 namespace vekpack::ppm {
 
 // When an escape code is used instead of coding bytes through the model.
@@ -20,7 +24,10 @@ struct PpmParseSettings {
 
 class PpmFileCoder {
  public:
-  explicit PpmFileCoder(const PpmParams& params, const PpmParseSettings& parse = {});
+  // `filters` (optional, not owned) plans filter blocks over the bytes written and
+  // supplies the records to send before them.
+  explicit PpmFileCoder(const PpmParams& params, const PpmParseSettings& parse = {},
+                        StreamFilters* filters = nullptr);
   ~PpmFileCoder();
   PpmFileCoder(const PpmFileCoder&) = delete;
   PpmFileCoder& operator=(const PpmFileCoder&) = delete;
@@ -30,7 +37,8 @@ class PpmFileCoder {
   // `escape` (-1: keep) asks for another escape character in the block start.
   // False when the model memory could not be allocated.
   bool beginFile(bool solid, int escape = -1);
-  // Feeds bytes; they are coded as soon as enough look-ahead is there.
+  // Feeds bytes; they are coded as soon as enough look-ahead is there. With filters the
+  // bytes are filtered first (so the caller's buffer is left as it is).
   void write(const uint8_t* data, size_t size);
   // A filter record (its bytes as in an LZ block) at the current position: everything
   // written before it is coded first.
@@ -63,6 +71,9 @@ class PpmFileCoder {
   void trimHistory();
 
   PpmParams params_;
+  StreamFilters* filters_;
+  std::vector<uint8_t> record_;
+  uint64_t fileStart_ = 0;  // absolute position of the current file's first byte
   PpmParseSettings settings_;
   std::vector<uint8_t> packed_;
   PpmStreamEncoder stream_{packed_};
