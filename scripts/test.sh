@@ -7,5 +7,6 @@ cd "$root"
 bash scripts/install-deps.sh
 bash scripts/build.sh host win32 win64
 bash scripts/check-module.sh build/win32
+bash scripts/check-module.sh build/win64
 ctest --test-dir build/host --output-on-failure -j "$(nproc)"
 ctest --test-dir build/win64 --output-on-failure -j "$(nproc)"
