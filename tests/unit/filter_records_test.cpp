@@ -305,3 +305,35 @@ TEST(FilterRecords, StreamFiltersAcrossPiecesAndSolidFiles) {
     EXPECT_EQ(h.output, expect) << "solid " << solid;
   }
 }
+
+TEST(FilterRecords, PeCodeSectionsFoundInTheFirstPieceGuideTheRest) {
+  // A PE header naming one code section at 0x8000..0x28000; the file arrives in pieces
+  // of 0x6000 bytes, so only the first piece holds the headers.
+  std::vector<uint8_t> file = pseudoRandom(0x30000, 4);
+  std::memset(file.data(), 0, 0x200);
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&file[at], &v, 4); };
+  file[0] = 'M', file[1] = 'Z';
+  put32(0x3C, 0x80);
+  std::memcpy(&file[0x80], "PE\0\0", 4);
+  file[0x84] = 0x64, file[0x85] = 0x86;  // x64
+  file[0x86] = 1;                        // one section, no optional header
+  put32(0x98 + 16, 0x20000);
+  put32(0x98 + 20, 0x8000);
+  put32(0x98 + 36, 0x60000020);
+  std::vector<uint8_t> data = file;
+  vekpack::StreamFilters filters{vekpack::FilterSettings()};
+  filters.beginFile(false);
+  Harness h;
+  std::vector<uint8_t> record;
+  for (size_t piece = 0; piece < data.size(); piece += 0x6000) {
+    const size_t before = filters.plannedCount();
+    filters.prepare(data.data() + piece, 0x6000, piece);
+    const bool inCode = piece + 0x6000 > 0x8000 && piece < 0x28000;
+    EXPECT_EQ(filters.plannedCount() > before, inCode) << piece;  // the random rest is left alone
+    while (filters.recordDue(piece, 0x6000, record)) ASSERT_TRUE(h.record(record));
+    h.decode(std::vector<uint8_t>(data.begin() + long(piece), data.begin() + long(piece + 0x6000)));
+  }
+  h.flush();
+  EXPECT_NE(data, file);
+  EXPECT_EQ(h.output, file);
+}

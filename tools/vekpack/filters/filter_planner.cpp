@@ -33,8 +33,9 @@ struct Range {
   size_t begin, end;
 };
 
-// Raw ranges of the executable sections of a PE file (x86 or x64 code only).
-std::vector<Range> peCodeRanges(const uint8_t* data, size_t size) {
+// Raw ranges of the executable sections of a PE file (x86 or x64 code only). With
+// wholeFile, ranges are not clipped to the bytes at hand (only the headers are needed).
+std::vector<Range> peCodeRanges(const uint8_t* data, size_t size, bool wholeFile) {
   std::vector<Range> ranges;
   if (size < 0x40 || data[0] != 'M' || data[1] != 'Z') return ranges;
   size_t pe = le32(data + 0x3C);
@@ -48,8 +49,9 @@ std::vector<Range> peCodeRanges(const uint8_t* data, size_t size) {
     size_t s = table + size_t(i) * 40;
     if (s > size || size - s < 40) break;
     uint32_t rawSize = le32(data + s + 16), rawPos = le32(data + s + 20), flags = le32(data + s + 36);
-    if (!(flags & 0x20000020u) || rawPos >= size) continue;  // code, or executable
-    size_t end = rawPos + size_t(rawSize) < size ? rawPos + size_t(rawSize) : size;
+    if (!(flags & 0x20000020u) || (!wholeFile && rawPos >= size)) continue;  // code, or executable
+    size_t end = rawPos + size_t(rawSize);
+    if (!wholeFile && end > size) end = size;
     if (end > rawPos) ranges.push_back({rawPos, end});
   }
   return ranges;
@@ -203,8 +205,14 @@ bool parseFilterMode(const std::string& text, FilterSettings& settings) {
   return false;
 }
 
+std::vector<FileRange> peCodeSections(const uint8_t* data, size_t size) {
+  std::vector<FileRange> out;
+  for (const Range& r : peCodeRanges(data, size, true)) out.push_back({r.begin, r.end});
+  return out;
+}
+
 std::vector<PlannedFilter> planFilters(uint8_t* data, size_t size, uint64_t fileOffset,
-                                       const FilterSettings& settings) {
+                                       const FilterSettings& settings, const std::vector<FileRange>* knownCode) {
   std::vector<PlannedFilter> plan;
   if (settings.mode == FilterMode::Off || size == 0) return plan;
   // Positions the x86 filter sees are 32-bit; keep well away from the wrap.
@@ -232,8 +240,16 @@ std::vector<PlannedFilter> planFilters(uint8_t* data, size_t size, uint64_t file
       }
       break;
     default: {
-      std::vector<Range> code = peCodeRanges(data, size);
-      if (code.empty()) code = x86CodeRanges(data, size);
+      std::vector<Range> code;
+      if (knownCode && !knownCode->empty()) {
+        for (const FileRange& r : *knownCode) {  // the part of each section inside this piece
+          uint64_t b = std::max(r.begin, fileOffset), e = std::min(r.end, fileOffset + size);
+          if (b < e) code.push_back({size_t(b - fileOffset), size_t(e - fileOffset)});
+        }
+      } else {
+        code = peCodeRanges(data, size, false);
+        if (code.empty()) code = x86CodeRanges(data, size);
+      }
       for (const Range& r : code) stretches.push_back({r, zel::StandardFilter::X86Call, 0});
       // Tables: look at the pieces between the code stretches.
       size_t at = 0;

@@ -32,10 +32,22 @@ struct FilterSettings {
 // False for anything else.
 bool parseFilterMode(const std::string& text, FilterSettings& settings);
 
+// A stretch of a file, by file position.
+struct FileRange {
+  uint64_t begin, end;
+};
+
+// Code sections of a PE file (x86 and x64) from its headers, by file position; empty when
+// data (the start of a file) is not such a file.
+std::vector<FileRange> peCodeSections(const uint8_t* data, size_t size);
+
 // Plans filter blocks for data[0, size) (positions relative to data; `fileOffset` is the
-// position of data[0] in its file) and transforms the bytes in place.
+// position of data[0] in its file) and transforms the bytes in place. knownCode: the code
+// sections of the whole file when they are known (a PE file read in pieces); otherwise
+// the piece itself is examined.
 std::vector<PlannedFilter> planFilters(uint8_t* data, size_t size, uint64_t fileOffset,
-                                       const FilterSettings& settings);
+                                       const FilterSettings& settings,
+                                       const std::vector<FileRange>* knownCode = nullptr);
 
 // The forward transforms (exposed for tests and benchmarks).
 void x86Encode(uint8_t* block, uint32_t length, uint32_t fileOffset, bool jumps);

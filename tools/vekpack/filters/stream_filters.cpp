@@ -12,12 +12,15 @@ StreamFilters::StreamFilters(const PackOptions& options) {
 void StreamFilters::beginFile(bool solid) {
   if (!solid) writer_.reset();
   due_.clear();
+  code_.clear();
   planned_ = 0;
 }
 
 void StreamFilters::prepare(uint8_t* data, size_t size, uint64_t fileOffset) {
   if (!enabled()) return;
-  for (PlannedFilter& f : planFilters(data, size, fileOffset, settings_)) {
+  // The headers are in the first piece; later pieces of the file go by what they said.
+  if (fileOffset == 0) code_ = peCodeSections(data, size);
+  for (PlannedFilter& f : planFilters(data, size, fileOffset, settings_, &code_)) {
     f.start += fileOffset;
     due_.push_back(f);
     planned_++;

@@ -43,6 +43,7 @@ class StreamFilters {
   FilterSettings settings_;
   FilterRecordWriter writer_;
   std::deque<PlannedFilter> due_;
+  std::vector<FileRange> code_;  // code sections of a PE file, seen in its first piece
   size_t planned_ = 0;
 };
 
