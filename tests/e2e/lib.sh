@@ -31,14 +31,12 @@ zel_require() {
   done
 }
 
-# A fresh work folder for one case, removed at exit.
-zel_tmpdir() {
-  local d
-  d=$(mktemp -d "$ZEL_BUILD/e2e.XXXXXX")
-  ZEL_TMPDIRS+=("$d")
-  printf '%s\n' "$d"
-}
-ZEL_TMPDIRS=()
+# Every work folder of a script lives below one root, removed at exit (also when the
+# folders were made inside command substitutions).
+ZEL_TMPROOT=$(mktemp -d "$ZEL_BUILD/e2e.XXXXXX")
+
+# A fresh work folder for one case.
+zel_tmpdir() { mktemp -d "$ZEL_TMPROOT/case.XXXXXX"; }
 
 # zel_kill_tree PID: stops a process started here and everything it started.
 zel_kill_tree() {
@@ -50,7 +48,7 @@ zel_kill_tree() {
 zel_cleanup() {
   local p
   for p in "${ZEL_PIDS[@]}"; do zel_kill_tree "$p"; done
-  [ -n "${ZEL_KEEP:-}" ] || for p in "${ZEL_TMPDIRS[@]}"; do rm -rf "$p"; done
+  [ -n "${ZEL_KEEP:-}" ] || rm -rf "$ZEL_TMPROOT"
 }
 trap zel_cleanup EXIT
 
@@ -72,8 +70,7 @@ zel_make_installer() {
 zel_start() {
   local dir=$1
   shift
-  ZEL_EXITFILE=$(mktemp "$ZEL_BUILD/e2e-exit.XXXXXX")
-  ZEL_TMPDIRS+=("$ZEL_EXITFILE")
+  ZEL_EXITFILE=$(mktemp "$ZEL_TMPROOT/exit.XXXXXX")
   rm -f "$ZEL_EXITFILE"
   (
     cd "$dir" || exit
