@@ -75,6 +75,10 @@ double CrossBits(const uint32_t* seg, const uint32_t* model, uint32_t n) {
 
 }  // namespace
 
+uint32_t LengthSlotOf(uint32_t v) { return Slots().lengthSlot[v]; }
+uint32_t DistanceSlotOf(uint32_t v) { return DistanceSlot(v); }
+uint32_t ShortSlotOf(uint32_t v) { return Slots().shortSlot[v]; }
+
 BlockCoder::BlockCoder(size_t maxBlockTokens) : maxTokens(maxBlockTokens) { Slots(); }
 
 void BlockCoder::beginFile(bool solid) {

@@ -15,6 +15,11 @@
 
 namespace vekpack::lz {
 
+// Slots of the format's codes: length value (0..255), distance - 1, short distance - 1.
+uint32_t LengthSlotOf(uint32_t v);
+uint32_t DistanceSlotOf(uint32_t v);
+uint32_t ShortSlotOf(uint32_t v);
+
 // What the coder chose, for tests and benchmarks.
 struct BlockStats {
   uint32_t absoluteHeaders = 0;  // table sets sent on their own
@@ -36,6 +41,10 @@ class BlockCoder {
   void endFile(std::vector<uint8_t>& out);
   void setMaxBlockTokens(size_t n) { maxTokens = n; }
   const BlockStats& stats() const { return counts; }
+  // Code lengths in force (404, header order), or null before the first table set; the
+  // generation changes whenever a new set is sent.
+  const uint8_t* tablesInForce() const { return tablesValid ? lengths : nullptr; }
+  uint32_t tableGeneration() const { return counts.absoluteHeaders + counts.deltaHeaders; }
 
  private:
   static constexpr size_t kSegmentTokens = 4096;

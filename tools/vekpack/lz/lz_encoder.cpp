@@ -22,20 +22,47 @@ constexpr size_t kLookahead = 1024;          // bytes kept unparsed until the fi
 constexpr size_t kParseChunk = 1u << 20;     // parse once this much is buffered
 constexpr size_t kSlideAt = 3 * size_t(kWindowSize);
 
-// Rough bit costs of the codes, for choosing between them.
-constexpr int kLiteralBits = 9;
+// Bit prices of the codes, taken from the tables in force (so choices follow the data's
+// own statistics) or from rough defaults before the first table set.
+struct Prices {
+  int main[kMainSymbols], distance[kDistanceSymbols], low[kLowDistanceSymbols], length[kRepeatLengthSymbols];
 
-int LengthExtraBits(uint32_t v) {
-  for (uint32_t k = 27;; k--)
-    if (v >= kLengthBase[k]) return kLengthBits[k];
-}
-
-int DistanceBits(uint32_t distance) {
-  uint32_t v = distance - 1;
-  int bits = 0;
-  while ((v >> bits) > 3) bits++;
-  return bits;  // about the extra bits of the slot that holds v
-}
+  void set(const uint8_t* lengths) {
+    auto fill = [](int* out, const uint8_t* in, uint32_t n, int unseen, int fallback) {
+      for (uint32_t i = 0; i < n; i++) out[i] = in == nullptr ? fallback : in[i] != 0 ? in[i] : unseen;
+    };
+    fill(main, lengths, kMainSymbols, 13, 9);
+    if (lengths == nullptr)
+      for (uint32_t i = 256; i < kMainSymbols; i++) main[i] = 7;
+    fill(distance, lengths ? lengths + kMainSymbols : nullptr, kDistanceSymbols, 9, 5);
+    fill(low, lengths ? lengths + kMainSymbols + kDistanceSymbols : nullptr, kLowDistanceSymbols, 6, 4);
+    fill(length, lengths ? lengths + kMainSymbols + kDistanceSymbols + kLowDistanceSymbols : nullptr,
+         kRepeatLengthSymbols, 7, 3);
+  }
+  int match(uint32_t len, uint32_t dist) const {
+    uint32_t v = len - (dist >= kBonusDistance1) - (dist >= kBonusDistance2) - 3;
+    uint32_t ls = LengthSlotOf(v);
+    uint32_t dv = dist - 1;
+    uint32_t d = DistanceSlotOf(dv);
+    uint32_t b = kDistanceSlots.bits[d];
+    int cost = main[kCodeMatchFirst + ls] + kLengthBits[ls] + distance[d];
+    if (d <= 9) return cost + int(b);
+    return cost + (b > 4 ? int(b) - 4 : 0) + low[(dv - kDistanceSlots.base[d]) & 15];
+  }
+  int recent(uint32_t i, uint32_t len) const {
+    uint32_t ls = LengthSlotOf(len - 2);
+    return main[kCodeRecentFirst + i] + length[ls] + kLengthBits[ls];
+  }
+  int shortMatch(uint32_t dist) const {
+    uint32_t s = ShortSlotOf(dist - 1);
+    return main[kCodeShortFirst + s] + kShortDistanceBits[s];
+  }
+  int literals(const uint8_t* p, uint32_t n) const {
+    int sum = 0;
+    for (uint32_t i = 0; i < n; i++) sum += main[p[i]];
+    return sum;
+  }
+};
 
 struct Choice {
   Token token = Token::literal(0);
@@ -166,15 +193,20 @@ void LzEncoder::parse(size_t end, std::vector<uint8_t>& out) {
   };
 
   // The best code for the bytes at p, given the current distances.
+  Prices prices;
+  uint32_t pricedGeneration = UINT32_MAX;
   auto evaluate = [&](size_t p) {
+    if (coder->tableGeneration() != pricedGeneration) {
+      pricedGeneration = coder->tableGeneration();
+      prices.set(coder->tablesInForce());
+    }
     Choice best;
     best.token = Token::literal(base[p]);
     uint32_t available = uint32_t(std::min<size_t>(size - p, 260));
     if (available < 2) return best;
     const Found& f = search(p);
     if (f.length >= 3) {
-      int cost = 12 + LengthExtraBits(f.length - 3) + DistanceBits(f.distance);
-      int gain = int(f.length) * kLiteralBits - cost;
+      int gain = prices.literals(base + p, f.length) - prices.match(f.length, f.distance);
       if (gain > best.gain) best = Choice{Token::match(f.length, f.distance), f.length, gain};
     }
     // Recent distances, and the last match again.
@@ -189,18 +221,18 @@ void LzEncoder::parse(size_t end, std::vector<uint8_t>& out) {
         uint32_t l2 = length;
         while (l2 < lastLength && src[l2] == base[p + l2]) l2++;
         if (l2 >= lastLength) {
-          int gain = int(lastLength) * kLiteralBits - 6;
+          int gain = prices.literals(base + p, lastLength) - prices.main[kCodeRepeatLast];
           if (gain > best.gain) best = Choice{Token::repeatLast(), lastLength, gain};
         }
       }
       if (length < 2) continue;
-      int gain = int(length) * kLiteralBits - (8 + (i > 0) + LengthExtraBits(length - 2));
+      int gain = prices.literals(base + p, length) - prices.recent(i, length);
       if (gain > best.gain) best = Choice{Token::recent(i, length), length, gain};
     }
     // A short match for two bytes.
     if (best.length < 3 && f.pairAt >= int32_t(streamStart) && p - size_t(f.pairAt) <= 256) {
       uint32_t d = uint32_t(p - size_t(f.pairAt));
-      int gain = 2 * kLiteralBits - (8 + kShortDistanceBits[d <= 4 ? 0 : d <= 8 ? 1 : 7]);
+      int gain = prices.literals(base + p, 2) - prices.shortMatch(d);
       if (gain > best.gain) best = Choice{Token::shortMatch(d), 2, gain};
     }
     return best;
