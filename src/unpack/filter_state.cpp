@@ -9,6 +9,10 @@ namespace {
 
 constexpr uint32_t kMaxProgramSize = 0x10000;
 constexpr uint32_t kMaxExtraData = 0x10000;
+// Far beyond what any real stream keeps at once; a stream that asks for more is damaged
+// and would otherwise make the decoder's memory grow with every few bytes of input.
+constexpr size_t kMaxPrograms = 1024;
+constexpr size_t kMaxPending = 8192;
 
 void putLe32(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v);
@@ -47,6 +51,7 @@ bool FilterState::addFilter(uint8_t first, const uint8_t* bytes, uint32_t length
   const size_t known = reset ? 0 : filterPrograms_.size();
   if (index > known) return false;
   const bool isNew = index == known;
+  if (isNew && known >= kMaxPrograms) return false;
 
   auto filter = std::make_unique<PendingFilter>();
   filter->useCount = isNew ? 0 : filterPrograms_[index]->useCount + 1;
@@ -94,6 +99,10 @@ bool FilterState::addFilter(uint8_t first, const uint8_t* bytes, uint32_t length
     for (uint32_t i = 0; i < n; i++) global[kVmFixedGlobalSize + i] = in.takeByte();
   }
   if (in.overran()) return false;
+
+  size_t pending = 0;
+  for (const auto& slot : pendingFilters_) pending += slot != nullptr;
+  if (pending >= kMaxPending) return false;
 
   // Commit.
   if (reset) resetFilters();

@@ -3,6 +3,7 @@
 // decoder must hand them to the filters and write the restored blocks at its flush.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -131,8 +132,8 @@ TEST(FilterLzStream, CustomProgramAndChainedFilters) {
   for (uint8_t b : block) stored.push_back(uint8_t(b - 2));
   s.literals(stored.data(), stored.size());
 
-  std::vector<uint8_t> expect(10, 0x55);
-  expect.insert(expect.end(), block.begin(), block.end());
+  std::vector<uint8_t> expect(10 + block.size(), 0x55);
+  std::copy(block.begin(), block.end(), expect.begin() + 10);
   EXPECT_EQ(decode(s.finish(), expect.size()), expect);
 }
 

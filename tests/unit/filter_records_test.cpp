@@ -337,3 +337,13 @@ TEST(FilterRecords, PeCodeSectionsFoundInTheFirstPieceGuideTheRest) {
   EXPECT_NE(data, file);
   EXPECT_EQ(h.output, file);
 }
+
+TEST(FilterRecords, EndlessPendingFiltersAreRefused) {
+  // Records whose blocks never arrive: the list stops growing at a fixed bound.
+  std::vector<uint8_t> program = assemble(kAddOne);
+  Harness h;
+  int accepted = 0;
+  for (int i = 0; i < 20000 && h.record(h.writer.record(custom(program, 0, 10), 1000)); i++) accepted++;
+  EXPECT_GE(accepted, 1000);
+  EXPECT_LT(accepted, 20000);
+}
