@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "unpack/filter_state.h"
+#include "vekpack/filters/custom_filter.h"
 #include "vekpack/filters/filter_assembler.h"
 #include "vekpack/filters/filter_planner.h"
 #include "vekpack/filters/filter_records.h"
@@ -346,4 +347,36 @@ TEST(FilterRecords, EndlessPendingFiltersAreRefused) {
   for (int i = 0; i < 20000 && h.record(h.writer.record(custom(program, 0, 10), 1000)); i++) accepted++;
   EXPECT_GE(accepted, 1000);
   EXPECT_LT(accepted, 20000);
+}
+
+TEST(FilterRecords, CustomFilterPairRoundTrips) {
+  // Restore adds one to every byte, encode subtracts one; a pair that does not undo
+  // itself is never applied.
+  const std::string addOne = kAddOne;
+  std::string subOne = addOne;
+  subOne.replace(subOne.find("add.b"), 5, "sub.b");
+  auto pair = vekpack::makeCustomFilter(addOne + ".encode\n" + subOne, "test");
+  std::vector<uint8_t> original = pseudoRandom(0x25000, 8), data = original;
+  vekpack::FilterSettings settings;
+  settings.custom = pair;
+  vekpack::StreamFilters filters(settings);
+  filters.beginFile(false);
+  filters.prepare(data.data(), data.size(), 0);
+  EXPECT_EQ(filters.plannedCount(), 3u);
+  EXPECT_EQ(data[5], uint8_t(original[5] - 1));
+  Harness h;
+  std::vector<uint8_t> record;
+  for (size_t pos = 0; pos < data.size(); pos += 0x1000) {
+    while (filters.recordDue(pos, 0x1000, record)) ASSERT_TRUE(h.record(record));
+    h.decode(std::vector<uint8_t>(data.begin() + long(pos), data.begin() + long(pos + 0x1000)));
+  }
+  h.flush();
+  EXPECT_EQ(h.output, original);
+
+  auto broken = vekpack::makeCustomFilter(addOne + ".encode\n" + addOne, "test");
+  settings.custom = broken;
+  data = original;
+  EXPECT_TRUE(vekpack::planFilters(data.data(), data.size(), 0, settings).empty());
+  EXPECT_EQ(data, original);
+  EXPECT_THROW(vekpack::makeCustomFilter(addOne, "test"), std::exception);
 }

@@ -74,6 +74,9 @@ const std::vector<OptionSpec> kOptions = {
        if (!parseFilterMode(v, settings)) bad("--filter", v, "auto, off, x86, x86jump, delta or delta:N (N = 1..32)");
        o.filterMode = v;
      }},
+    {"--filter-program", "FILE",
+     "a filter of your own: FILE holds the restoring program, a line .encode, and the encoding program", false,
+     [](PackOptions& o, const std::string& v) { o.filterProgramFile = v; }},
 
     // ---- ppm area options ----
 

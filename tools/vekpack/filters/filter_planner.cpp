@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "unpack/filter_vm.h"
+#include "vekpack/filters/custom_filter.h"
 
 namespace vekpack {
 
@@ -215,6 +216,7 @@ std::vector<PlannedFilter> planFilters(uint8_t* data, size_t size, uint64_t file
                                        const FilterSettings& settings, const std::vector<FileRange>* knownCode) {
   std::vector<PlannedFilter> plan;
   if (settings.mode == FilterMode::Off || size == 0) return plan;
+  if (settings.custom) return planCustomFilter(data, size, fileOffset, *settings.custom);
   // Positions the x86 filter sees are 32-bit; keep well away from the wrap.
   const uint64_t kX86PositionLimit = 0x7F000000u;
 

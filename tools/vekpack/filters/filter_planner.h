@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,12 @@ enum class FilterMode {
   Delta,    // delta filter over the whole file (channels given or detected)
 };
 
+struct CustomFilter;
+
 struct FilterSettings {
   FilterMode mode = FilterMode::Auto;
   uint32_t deltaChannels = 0;  // 0: detect
+  std::shared_ptr<CustomFilter> custom;  // --filter-program: used instead of the standard filters
 };
 
 // Parses the --filter value: auto, off, x86, x86jump, delta or delta:N (N = 1..32).

@@ -1,5 +1,6 @@
 #include "vekpack/filters/stream_filters.h"
 
+#include "vekpack/filters/custom_filter.h"
 #include "vekpack/pack_error.h"
 
 namespace vekpack {
@@ -7,6 +8,7 @@ namespace vekpack {
 StreamFilters::StreamFilters(const PackOptions& options) {
   if (!parseFilterMode(options.filterMode, settings_))
     throw PackError("Bad value '" + options.filterMode + "' for --filter", ExitFatal);
+  if (!options.filterProgramFile.empty()) settings_.custom = loadCustomFilter(options.filterProgramFile);
 }
 
 void StreamFilters::beginFile(bool solid) {
