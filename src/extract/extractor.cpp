@@ -80,7 +80,12 @@ void Extractor::extractAll(ExtractOptions& options) {
     CopyWide(archiveWideName, WideOrEmpty(wide), vek::NameBufferSize);
     extractArchive(options);
   }
-  if (extractedCount == 0) RecordExitCode(ExitWarning);
+  // A cancelled password prompt is the user breaking off the run, not a run that
+  // found nothing to extract: report it as a user break.
+  if (passwordCancelled)
+    RecordExitCode(ExitUserBreak);
+  else if (extractedCount == 0)
+    RecordExitCode(ExitWarning);
 }
 
 void Extractor::extractArchive(ExtractOptions& options) {

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The password prompt of an installer with encrypted files: the right password installs,
 # a wrong one shows the damaged-files summary (exit 3);
-# Cancel breaks the run before anything is extracted, which ends with the warning code
-# (nothing extracted) since that is recorded before the break.
+# Cancel breaks the run before anything is extracted and ends it as a user break (255).
 . "$(dirname "$0")/lib.sh"
 zel_require
 caption="Zelmor self-extracting archive"
@@ -39,6 +38,6 @@ while IFS='|' read -r typed code extracted; do
 done <<'CASES'
 open sesame|0|Hello from the installer
 wrong|3|
-cancel|1|
+cancel|255|
 CASES
 zel_done
