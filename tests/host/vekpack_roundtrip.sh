@@ -88,12 +88,15 @@ cp "$work/setup.exe" "$work/has-marker.exe"
 # ---- the installation script as comment ----
 printf ';Setup script\nPath=Program Files\\Demo\nSilent=1\n' > "$work/script.txt"
 printf 'Title=Übersicht – Demo\n' > "$work/script-utf8.txt"
-for script in script.txt script-utf8.txt; do
+for i in $(seq 60); do printf 'Text=Line %d of a long licence-like script that packs well\n' "$i"; done > "$work/script-long.txt"
+for script in script.txt script-utf8.txt script-long.txt; do
   check "create with $script" "$vek" create -q --script "$work/$script" "$work/c.vek" "$src/hello.txt"
   "$vek" list --comment "$work/c.vek" > "$work/comment.out" || fail "list --comment ($script)"
   cmp -s "$work/$script" "$work/comment.out" || fail "comment differs ($script)"
   check "test with comment" "$vek" test -q "$work/c.vek"
 done
+# a script that compresses is stored packed: the whole archive is smaller than the script
+[ "$(stat -c %s "$work/c.vek")" -lt "$(stat -c %s "$work/script-long.txt")" ] || fail "long script stored unpacked"
 
 # ---- failures leave nothing half-written ----
 printf 'old' > "$work/keep.vek"

@@ -11,6 +11,7 @@
 #include "platform/crc32.h"
 #include "vekpack/block_writer.h"
 #include "vekpack/compress.h"
+#include "vekpack/lz/lz_pack_encoder.h"
 #include "vekpack/name_encoding.h"
 #include "vekpack/pack_error.h"
 #include "vekpack/progress.h"
@@ -156,6 +157,18 @@ class Writer {
     // Service blocks carry neither large sizes nor extended times: the reader would take
     // those bytes for service data.
     if (h.unpackedSize > kMaxSmallSize) throw PackError("Comment too large: " + options_.commentFile);
+    // The script is packed on its own (never solid) when that makes it smaller.
+    std::vector<uint8_t> packed;
+    if (options_.level > 0 && !comment.bytes.empty()) {
+      packed = lz::packServiceData(comment.bytes, options_.level);
+      if (packed.size() < comment.bytes.size()) {
+        h.packMethod = uint8_t('0' + options_.level);
+        h.unpackVersion = 29;
+      } else {
+        packed.clear();
+      }
+    }
+    const std::vector<uint8_t>& data = packed.empty() ? comment.bytes : packed;
     uint64_t headerAt = out_.position();
     PackedSink sink(out_);
     const bool encrypt = dataCipher_ && !comment.bytes.empty();
@@ -170,11 +183,11 @@ class Writer {
     reserve(headerSpace(draft));
     if (encrypt) {
       sink.attach();
-      dataCipher_->write(comment.bytes.data(), comment.bytes.size());
+      dataCipher_->write(data.data(), data.size());
       dataCipher_->endEntry();
     } else {
       sink.attach();
-      sink.put(comment.bytes.data(), comment.bytes.size());
+      sink.put(data.data(), data.size());
     }
     h.packedSize = sink.count();
     writeHeaderAt(headerAt, buildFileHeader(h));
