@@ -263,14 +263,18 @@ TEST(PpmStream, FilterRecordsInPpmForm) {
     for (uint32_t c = 0; c < 4; ++c) table.push_back(uint8_t(i * (c + 1) + c * 7));
   struct Case {
     const char* name;
-    vekpack::FilterSettings settings;
+    vekpack::FilterMode mode;
+    uint32_t channels;
     const std::vector<uint8_t>* data;
   };
-  const Case cases[] = {{"x86", {vekpack::FilterMode::X86, 0}, &code},
-                        {"delta", {vekpack::FilterMode::Delta, 4}, &table}};
+  const Case cases[] = {{"x86", vekpack::FilterMode::X86, 0, &code},
+                        {"delta", vekpack::FilterMode::Delta, 4, &table}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    vekpack::StreamFilters filters(c.settings);
+    vekpack::FilterSettings settings;
+    settings.mode = c.mode;
+    settings.deltaChannels = c.channels;
+    vekpack::StreamFilters filters(settings);
     PpmFileCoder coder(PpmParams{6, 8}, {}, &filters);
     std::vector<uint8_t> packed = ppmFile(coder, *c.data, false);
     EXPECT_GT(filters.plannedCount(), 0u);
