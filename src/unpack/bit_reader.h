@@ -10,6 +10,19 @@
 
 class LzIo;
 
+// The reading rules, shared by BitReader and the LZ decoder's register copy of it:
+// the next 16 bits without consuming them, and consuming n bits.
+inline uint32_t PeekBits16(const uint8_t* buffer, int32_t position, uint32_t bitOffset) {
+  const uint8_t* p = buffer + position;
+  uint32_t v = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8);
+  return (v << bitOffset) >> 16;
+}
+inline void SkipBitsAt(int32_t& position, uint32_t& bitOffset, uint32_t n) {
+  n += bitOffset;
+  position += int32_t(n >> 3);
+  bitOffset = n & 7;
+}
+
 class BitReader {
  public:
   static constexpr int32_t kBufferSize = 0x8000;
@@ -22,16 +35,8 @@ class BitReader {
   BitReader& operator=(const BitReader&) = delete;
 
   // Next 16 bits without consuming them.
-  uint32_t peekBits() const {
-    const uint8_t* p = buffer + position;
-    uint32_t v = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8);
-    return (v << bitOffset) >> 16;
-  }
-  void skipBits(uint32_t n) {
-    n += bitOffset;
-    position += int32_t(n >> 3);
-    bitOffset = n & 7;
-  }
+  uint32_t peekBits() const { return PeekBits16(buffer, position, bitOffset); }
+  void skipBits(uint32_t n) { SkipBitsAt(position, bitOffset, n); }
   // Takes n (1..16) bits as a number.
   uint32_t takeBits(uint32_t n) {
     uint32_t v = peekBits() >> (16 - n);

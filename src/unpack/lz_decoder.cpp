@@ -21,16 +21,8 @@ struct LocalBits {
   int32_t position;
   uint32_t bitOffset;
 
-  uint32_t peekBits() const {
-    const uint8_t* p = buffer + position;
-    uint32_t v = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8);
-    return (v << bitOffset) >> 16;
-  }
-  void skipBits(uint32_t n) {
-    n += bitOffset;
-    position += int32_t(n >> 3);
-    bitOffset = n & 7;
-  }
+  uint32_t peekBits() const { return PeekBits16(buffer, position, bitOffset); }
+  void skipBits(uint32_t n) { SkipBitsAt(position, bitOffset, n); }
   uint32_t takeBits(uint32_t n) {
     uint32_t v = peekBits() >> (16 - n);
     skipBits(n);
