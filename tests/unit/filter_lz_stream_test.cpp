@@ -98,7 +98,9 @@ TEST(FilterLzStream, PlannedFiltersThroughTheDecoder) {
   // Large enough that the decoder flushes in the middle (the window is 4 MiB).
   const std::vector<uint8_t> original = codeLike(0x480000, 9);
   std::vector<uint8_t> data = original;
-  vekpack::StreamFilters filters{vekpack::FilterSettings{vekpack::FilterMode::X86, 0}};
+  vekpack::FilterSettings settings;
+  settings.mode = vekpack::FilterMode::X86;
+  vekpack::StreamFilters filters{settings};
   filters.beginFile(false);
   filters.prepare(data.data(), data.size(), 0);
   ASSERT_GT(filters.plannedCount(), 10u);
