@@ -54,6 +54,7 @@ struct CountSink {
   uint32_t* freq;  // 404 counters in header order
   void symbol(uint32_t index) { freq[index]++; }
   void bits(uint32_t, uint32_t) {}
+  void record(uint32_t) {}
 };
 
 struct WriteSink {
@@ -61,7 +62,12 @@ struct WriteSink {
   const uint8_t* lengths;
   const uint16_t* codes;
   void symbol(uint32_t index) { w.put(codes[index], lengths[index]); }
+  const uint8_t* record_;  // next filter record's bytes
   void bits(uint32_t value, uint32_t n) { w.put(value, n); }
+  void record(uint32_t size) {
+    for (uint32_t i = 0; i < size; i++) w.put(record_[i], 8);
+    record_ += size;
+  }
 };
 
 // Entropy estimate in bits of coding `seg` with the model of `model`.
@@ -83,6 +89,7 @@ BlockCoder::BlockCoder(size_t maxBlockTokens) : maxTokens(maxBlockTokens) { Slot
 
 void BlockCoder::beginFile(bool solid) {
   tokens.clear();
+  records.clear();
   bytes.clear();
   writer.reset();
   blockOpen = false;
@@ -147,6 +154,10 @@ void BlockCoder::codeTokens(const Token* t, size_t n, Sink& sink) {
       }
       case TokenKind::RepeatLast:
         sink.symbol(kCodeRepeatLast);
+        break;
+      case TokenKind::Filter:
+        sink.symbol(kCodeFilter);
+        sink.record(k.distance);
         break;
     }
   }
@@ -303,9 +314,10 @@ void BlockCoder::writeBlock(size_t n, std::vector<uint8_t>& out) {
     lowBitsRepeats = 0;
   }
   blockOpen = true;
-  WriteSink sink{writer, lengths, codes};
+  WriteSink sink{writer, lengths, codes, records.data()};
   codeTokens(tokens.data(), n, sink);
   tokens.erase(tokens.begin(), tokens.begin() + n);
+  records.erase(records.begin(), records.begin() + (sink.record_ - records.data()));
   drain(out);
 }
 

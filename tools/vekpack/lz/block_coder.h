@@ -37,6 +37,11 @@ class BlockCoder {
     tokens.push_back(t);
     if (tokens.size() >= maxTokens || tokens.size() % kSegmentTokens == 0) segmentDone(out);
   }
+  // A filter record: code 257 and then its bytes, 8 bits each, at this point of the stream.
+  void addFilterRecord(const uint8_t* record, size_t size, std::vector<uint8_t>& out) {
+    records.insert(records.end(), record, record + size);
+    add(Token::filterRecord(uint32_t(size)), out);
+  }
   // Writes what is gathered and the file's end marker; appends all bytes to out.
   void endFile(std::vector<uint8_t>& out);
   void setMaxBlockTokens(size_t n) { maxTokens = n; }
@@ -69,6 +74,7 @@ class BlockCoder {
   size_t maxTokens;
   BlockStats counts;
   std::vector<Token> tokens;
+  std::vector<uint8_t> records;  // bytes of the filter records among tokens, in order
   std::vector<uint8_t> bytes;  // complete bytes not yet handed out
   BitWriter writer{bytes};
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vekpack/filters/stream_filters.h"
 #include "vekpack/lz/block_coder.h"
 #include "vekpack/lz/match_finder.h"
 #include "unpack/lz_tables.h"
@@ -88,10 +89,16 @@ LzEncoder::LzEncoder(int level)
       finder(new MatchFinder(settings.chainDepth, settings.niceLength)),
       coder(new BlockCoder(settings.blockTokens)) {}
 
+LzEncoder::LzEncoder(int level, std::unique_ptr<StreamFilters> f) : LzEncoder(level) {
+  if (f && f->enabled()) filters = std::move(f);
+}
+
 LzEncoder::~LzEncoder() = default;
 
 void LzEncoder::beginFile(bool solid) {
   coder->beginFile(solid);
+  if (filters) filters->beginFile(solid);
+  filePrepared = fileParsed = 0;
   if (!solid) {
     data.clear();
     streamStart = cursor = 0;
@@ -113,7 +120,12 @@ void LzEncoder::slideWindow() {
 void LzEncoder::write(const uint8_t* bytes, size_t size, std::vector<uint8_t>& out) {
   while (size > 0) {
     size_t piece = std::min(size, kParseChunk);
+    size_t at = data.size();
     data.insert(data.end(), bytes, bytes + piece);
+    // Filtered bytes are what the stream codes (matches included); the decoder undoes
+    // the filters on its output.
+    if (filters) filters->prepare(data.data() + at, piece, filePrepared);
+    filePrepared += piece;
     bytes += piece;
     size -= piece;
     if (data.size() - cursor >= kParseChunk + kLookahead) parse(data.size() - kLookahead, out);
@@ -146,9 +158,18 @@ void LzEncoder::emit(const Token& t, std::vector<uint8_t>& out) {
       break;
     }
     case TokenKind::RepeatLast:
+    case TokenKind::Filter:
       break;
   }
   coder->add(t, out);
+}
+
+void LzEncoder::emitAt(const Token& t, uint32_t length, std::vector<uint8_t>& out) {
+  if (filters)
+    while (filters->recordDue(fileParsed, length, record))
+      coder->addFilterRecord(record.data(), record.size(), out);
+  emit(t, out);
+  fileParsed += length;
 }
 
 void LzEncoder::parse(size_t end, std::vector<uint8_t>& out) {
@@ -251,11 +272,11 @@ void LzEncoder::parse(size_t end, std::vector<uint8_t>& out) {
       }
     }
     if (literal) {
-      emit(Token::literal(base[cursor]), out);
+      emitAt(Token::literal(base[cursor]), 1, out);
       cursor++;
       continue;
     }
-    emit(c.token, out);
+    emitAt(c.token, c.length, out);
     cursor += c.length;
   }
   insertUpTo(std::min(cursor, size));

@@ -2,7 +2,9 @@
 // the module's LzDecoder reads. A 4 MiB window with hash-chain match finding, lazy
 // evaluation, the recent-distance and short-match codes, Huffman tables built from real
 // frequencies (new tables when the statistics change, sent as deltas when smaller), and a
-// stream that continues across files for solid archives. Output is deterministic.
+// stream that continues across files for solid archives. Optional filters transform the
+// bytes before they are parsed and announce their blocks with filter records in the
+// stream. Output is deterministic.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,10 @@
 
 #include "vekpack/lz/block_coder.h"
 #include "vekpack/lz/lz_token.h"
+
+namespace vekpack {
+class StreamFilters;
+}
 
 namespace vekpack::lz {
 
@@ -29,6 +35,8 @@ LevelSettings SettingsForLevel(int level);
 class LzEncoder {
  public:
   explicit LzEncoder(int level);
+  // With filters (null: none): planned over every piece of input before it is parsed.
+  LzEncoder(int level, std::unique_ptr<StreamFilters> filters);
   ~LzEncoder();
   LzEncoder(const LzEncoder&) = delete;
   LzEncoder& operator=(const LzEncoder&) = delete;
@@ -51,11 +59,17 @@ class LzEncoder {
  private:
   void parse(size_t end, std::vector<uint8_t>& out);
   void emit(const Token& t, std::vector<uint8_t>& out);
+  // Sends the filter records due before `length` bytes at the parse position, then t.
+  void emitAt(const Token& t, uint32_t length, std::vector<uint8_t>& out);
   void slideWindow();
 
   LevelSettings settings;
   std::unique_ptr<MatchFinder> finder;
   std::unique_ptr<BlockCoder> coder;
+  std::unique_ptr<StreamFilters> filters;
+  std::vector<uint8_t> record;  // scratch for the next filter record
+  uint64_t filePrepared = 0;    // bytes of the current file buffered (and filtered)
+  uint64_t fileParsed = 0;      // bytes of the current file coded
   std::vector<uint8_t> data;  // history (up to the window) + bytes not yet parsed
   size_t streamStart = 0;     // first byte matches may reach
   size_t cursor = 0;          // next byte to parse

@@ -1,7 +1,9 @@
 // Adapts LzEncoder to the packer's Encoder interface: one encoder per archive, so a solid
-// archive keeps one stream over all its files.
+// archive keeps one stream over all its files. Filters (--filter, --filter-program) are
+// planned by the encoder itself.
 #include "vekpack/lz/lz_pack_encoder.h"
 
+#include "vekpack/filters/stream_filters.h"
 #include "vekpack/lz/lz_encoder.h"
 
 namespace vekpack::lz {
@@ -11,7 +13,7 @@ namespace {
 class LzPackEncoder : public Encoder {
  public:
   explicit LzPackEncoder(const PackOptions& options)
-      : encoder_(options.level), level_(options.level), version_(options.unpackVersion),
+      : encoder_(options.level, std::make_unique<StreamFilters>(options)), level_(options.level), version_(options.unpackVersion),
         solid_(options.solid) {}
 
   void beginFile(const FileInfo& file, ByteSink&) override { encoder_.beginFile(file.continuesSolid); }

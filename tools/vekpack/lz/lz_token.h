@@ -11,6 +11,7 @@ enum class TokenKind : uint8_t {
   Recent,     // value = index 0..3 into the recent distances; length
   Short,      // length 2 at distance 1..256
   RepeatLast, // the last match again (code 258)
+  Filter,     // a filter record (code 257); distance = its byte count, the bytes kept aside
 };
 
 struct Token {
@@ -34,6 +35,7 @@ struct Token {
     return Token{TokenKind::Short, false, 0, 2, distance};
   }
   static Token repeatLast() { return Token{TokenKind::RepeatLast, false, 0, 0, 0}; }
+  static Token filterRecord(uint32_t size) { return Token{TokenKind::Filter, false, 0, 0, size}; }
 };
 
 }  // namespace vekpack::lz
