@@ -1,12 +1,11 @@
 // Filters: decode-side throughput of every standard filter and of the interpreter (MB/s of
 // filtered block), and the x86 filter's effect on the PE DLLs Wine installs: packed size
 // at -m3 and -m5 with and without filters, and decode speed (LZ alone vs LZ plus the x86
-// restore of every filtered block), all in one run. Corpus: the sorted DLLs of
+// restores of its filter records), all in one run. Corpus: the sorted DLLs of
 // ZEL_PE_CORPUS or /usr/lib/x86_64-linux-gnu/wine/x86_64-windows, capped at 8 MiB.
 //
-// Packed sizes with filters are the LZ stream of the transformed data plus every record
-// (its bytes and about 12 bits for code 257): the records themselves are not coded into
-// the stream here, so this is the size the packer gets once its LZ encoder sends them.
+// Packed sizes with filters are the packer's real LZ streams (--filter auto): the
+// transformed data with the filter records coded in.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -94,9 +94,8 @@ class MemoryIo : public LzIo {
 
 // One file packed at a level, with or without filters.
 struct Packed {
-  std::vector<uint8_t> stream;  // LZ stream of the (transformed) data
-  std::vector<vekpack::PlannedFilter> plan;
-  size_t recordBits = 0;
+  std::vector<uint8_t> stream;  // LZ stream, filter records included
+  size_t blocks = 0;            // filter blocks planned over the whole file
   uint64_t size = 0;
 };
 
@@ -106,15 +105,16 @@ const std::vector<Packed>& packed(int level, bool filters) {
   if (!out.empty()) return out;
   for (const PeFile& p : corpus()) {
     Packed k;
-    std::vector<uint8_t> data = p.bytes;
-    k.size = data.size();
+    k.size = p.bytes.size();
     if (filters) {
-      vekpack::StreamFilters sf{vekpack::FilterSettings()};
-      k.plan = vekpack::planFilters(data.data(), data.size(), 0, vekpack::FilterSettings());
-      vekpack::FilterRecordWriter writer;
-      for (const vekpack::PlannedFilter& f : k.plan) k.recordBits += 12 + 8 * writer.record(f, 0).size();
+      std::vector<uint8_t> copy = p.bytes;
+      k.blocks = vekpack::planFilters(copy.data(), copy.size(), 0, vekpack::FilterSettings()).size();
     }
-    k.stream = vekpack::lz::CompressBuffer(data.data(), data.size(), level);
+    vekpack::lz::LzEncoder encoder(
+        level, filters ? std::make_unique<vekpack::StreamFilters>(vekpack::FilterSettings()) : nullptr);
+    encoder.beginFile(false);
+    encoder.write(p.bytes.data(), p.bytes.size(), k.stream);
+    encoder.endFile(k.stream);
     out.push_back(std::move(k));
   }
   return out;
@@ -130,8 +130,8 @@ void PeSize(benchmark::State& state) {
   size_t blocks = 0;
   for (const Packed& k : packed(level, false)) plain += double(k.stream.size());
   for (const Packed& k : packed(level, true)) {
-    filtered += double(k.stream.size()) + double(k.recordBits) / 8;
-    blocks += k.plan.size();
+    filtered += double(k.stream.size());
+    blocks += k.blocks;
   }
   state.counters["input_bytes"] = double(corpusBytes());
   state.counters["packed_plain"] = plain;
@@ -141,29 +141,22 @@ void PeSize(benchmark::State& state) {
 }
 BENCHMARK(PeSize)->Arg(3)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Decoding the corpus at -m3: the LZ stream alone, and with the x86 restore of each block
-// (machine load, built-in filter, output) as the decoder's flush does it.
+// Decoding the corpus at -m3: the LZ stream alone, and the filtered stream, whose blocks
+// the decoder restores at its flushes.
 void PeDecode(benchmark::State& state) {
   const bool filters = state.range(0) != 0;
   const std::vector<Packed>& files = packed(3, filters);
   LzDecoder decoder;
   MemoryIo io;
   decoder.create(&io);
-  zel::FilterVm vm;
-  std::vector<uint8_t> sink(zel::kVmMemorySize);
   for (auto _ : state) {
     for (const Packed& k : files) {
       io.input = &k.stream;
       io.at = 0;
+      io.written = 0;
       decoder.expectedSize = k.size;
       decoder.decode(29, false);
-      for (const vekpack::PlannedFilter& f : k.plan) {
-        vm.loadMemory(0, sink.data(), f.length);
-        vm.r[4] = f.length;
-        vm.r[6] = uint32_t(f.start);
-        zel::runStandardFilter(f.kind, vm);
-        std::memcpy(sink.data(), vm.memory(), f.length);
-      }
+      if (io.written != k.size) state.SkipWithError("decoded size differs");
     }
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(corpusBytes()));
