@@ -8,6 +8,7 @@
 #include "platform/disk_file.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/format_string.h"
 #include "platform/paths.h"
 #include "ui/prompts.h"
 
@@ -58,7 +59,7 @@ bool freeShortName(const char* name, const wchar16* wideName) {
   bool haveInterim = false;
   for (int number = 0; number < 10000; number += 123) {
     char interimName[16];
-    std::snprintf(interimName, sizeof interimName, "rtmp%d", number);
+    FormatString(interimName, sizeof interimName, "rtmp%d", number);
     joinName(interim, folder, interimName);
     if (!PathExists(interim, nullptr)) {
       haveInterim = true;

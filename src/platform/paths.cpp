@@ -3,7 +3,6 @@
 // apart here, in one place, for narrow and UTF-16 names alike.
 #include "platform/paths.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "platform/charsets.h"
@@ -234,7 +233,10 @@ bool IsDriveLetter(const char* path) {
 void PathRoot(const char* path, char* out) {
   out[0] = 0;
   if (IsDriveLetter(path)) {
-    std::snprintf(out, kMaxPath, "%c:\\", path[0]);
+    out[0] = path[0];
+    out[1] = ':';
+    out[2] = '\\';
+    out[3] = 0;
     return;
   }
   if (path[0] == '\\' && path[1] == '\\') {

@@ -8,8 +8,6 @@
 
 // The raw string-table text of an id into buf (empty when the id has no text).
 void LoadRawText(int id, char* buf, size_t size);
-// printf-style formatting into buf (always NUL-terminated, cut to size - 1).
-void FormatTextV(char* buf, size_t size, const char* format, va_list args);
 // The system's per-thread last-error value (kept unchanged across a report).
 unsigned long SaveLastError();
 void RestoreLastError(unsigned long value);

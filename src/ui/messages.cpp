@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/format_string.h"
 #include "ui/form.h"
 #include "ui/run_state.h"
 #include "ui/text_copy.h"
@@ -26,7 +27,7 @@ void ShowInfo(const char* format, ...) {
   char line[kMessageBufferSize];
   va_list args;
   va_start(args, format);
-  FormatTextV(line, sizeof line, format, args);
+  FormatStringV(line, sizeof line, format, args);
   va_end(args);
   AppendLine(false, line);
 }
@@ -43,7 +44,7 @@ void ShowError(const char* format, ...) {
   char line[kMessageBufferSize];
   va_list args;
   va_start(args, format);
-  FormatTextV(line, sizeof line, format, args);
+  FormatStringV(line, sizeof line, format, args);
   va_end(args);
   AppendLine(true, line);
   run.ErrorMessages++;
@@ -53,7 +54,7 @@ void MessageSinkV(const char* format, va_list args) {
   if (StopRequested() || !format || !*format) return;
   unsigned long saved = SaveLastError();
   char line[kMessageBufferSize];
-  FormatTextV(line, sizeof line, format, args);
+  FormatStringV(line, sizeof line, format, args);
   ShowError("%s", line);
   if (saved != 0) RestoreLastError(saved);
 }

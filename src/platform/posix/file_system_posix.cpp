@@ -17,6 +17,7 @@
 #include "platform/charsets.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/format_string.h"
 #include "platform/native_io.h"
 #include "platform/paths.h"
 
@@ -56,7 +57,7 @@ void PickName(const char* name, const wchar16* wide, char* out) {
 
 bool FillEntry(const char* folder, const char* found, FoundEntry& e) {
   char full[kMaxPath * 2];
-  std::snprintf(full, sizeof(full), "%s%s", folder, found);
+  FormatString(full, sizeof(full), "%s%s", folder, found);
   if (std::strlen(full) >= kMaxPath) return false;  // would not fit the entry's name
   char host[kMaxPath];
   HostPath(full, nullptr, host);
@@ -202,7 +203,7 @@ void FullPathOf(const char* src, char* dst) {
   } else if (host[0] != 0 && ::getcwd(full, sizeof(full)) != nullptr) {
     size_t n = std::strlen(full);
     ok = n + 1 + std::strlen(host) < kMaxPath;
-    if (ok) std::snprintf(full + n, sizeof(full) - n, "/%s", host);
+    if (ok) FormatString(full + n, sizeof(full) - n, "/%s", host);
   }
   if (ok) {
     CopyString(dst, full);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/errors.h"
+#include "platform/format_string.h"
 #include "platform/file_system.h"
 #include "resources/resource_ids.h"
 #include "sfx/script.h"
@@ -136,7 +137,7 @@ void Install(HWND dlg) {
   CreateFolders(destination, nullptr, false);
   if (!SetCurrentDirectoryA(destination)) {
     char text[kMessageBufferSize + 64];
-    wsprintfA(text, "\"%.1023s\"\n%s", destination, LoadText(TextFolderNotAccessible));
+    FormatString(text, sizeof text, "\"%.1023s\"\n%s", destination, LoadText(TextFolderNotAccessible));
     MessageBoxA(dlg, text, LoadText(TextError), MB_ICONEXCLAMATION);
     RecordExitCode(ExitWarning);
     run.ErrorMessages++;

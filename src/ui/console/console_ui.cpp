@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/format_string.h"
 #include "ui/form.h"
 #include "ui/messages.h"
 #include "ui/run_state.h"
@@ -69,11 +70,6 @@ void LoadRawText(int id, char* buf, size_t size) {
   CopyText(buf, size, "");
 }
 
-void FormatTextV(char* buf, size_t size, const char* format, va_list args) {
-  if (size == 0) return;
-  if (vsnprintf(buf, size, format, args) < 0) buf[0] = 0;
-}
-
 unsigned long SaveLastError() { return static_cast<unsigned long>(errno); }
 void RestoreLastError(unsigned long value) { errno = static_cast<int>(value); }
 
@@ -92,15 +88,15 @@ char ThousandsSeparator() { return ','; }
 
 bool PromptPassword(const char* itemName, char* out, size_t outSize) {
   char question[kMessageBufferSize];
-  snprintf(question, sizeof question, "Enter password for %s: ", itemName ? itemName : "");
+  FormatString(question, sizeof question, "Enter password for %s: ", itemName ? itemName : "");
   return ReadTerminalLine(question, out, outSize, false);
 }
 
 int PromptNextVolume(char* name, size_t nameSize) {
   if (g_answer) return g_answer == 'C' ? 0 : 1;
   char question[kMessageBufferSize + 128];
-  snprintf(question, sizeof question,
-           "Next volume %s is required. Enter to retry, a new name, or q to cancel: ", name);
+  FormatString(question, sizeof question,
+               "Next volume %s is required. Enter to retry, a new name, or q to cancel: ", name);
   char line[kPathBufferSize];
   if (!ReadTerminalLine(question, line, sizeof line, true)) return 0;
   if (strcmp(line, "q") == 0 || strcmp(line, "Q") == 0) return 0;
@@ -113,8 +109,8 @@ int PromptReplace(const char* name, uint64_t, uint32_t) {
   char choice = g_answer == 'R' ? 'N' : g_answer;
   if (!choice) {
     char question[kMessageBufferSize + 128];
-    snprintf(question, sizeof question,
-             "%s exists. Replace? [Y]es [N]o [A]ll n[E]ver [R]ename [Q]uit: ", name);
+    FormatString(question, sizeof question,
+                 "%s exists. Replace? [Y]es [N]o [A]ll n[E]ver [R]ename [Q]uit: ", name);
     char line[16];
     // Without a terminal nothing is overwritten.
     choice = ReadTerminalLine(question, line, sizeof line, true) ? line[0] : 'N';

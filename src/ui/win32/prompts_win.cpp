@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "platform/format_string.h"
 #include "platform/paths.h"
 #include "resources/resource_ids.h"
 #include "ui/form.h"
@@ -33,7 +34,7 @@ struct ReplaceRequest {
 void FormatInto(char* buf, size_t size, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  FormatTextV(buf, size, format, args);
+  FormatStringV(buf, size, format, args);
   va_end(args);
 }
 

@@ -25,15 +25,6 @@ void LoadRawText(int id, char* buf, size_t size) {
     buf[0] = 0;
 }
 
-void FormatTextV(char* buf, size_t size, const char* format, va_list args) {
-  // wvsprintfA writes at most 1024 bytes; format into room for that, then cut to size.
-  char text[1025];
-  int n = wvsprintfA(text, format, args);
-  if (n < 0) n = 0;
-  text[n < 1024 ? n : 1024] = 0;
-  CopyText(buf, size, text);
-}
-
 unsigned long SaveLastError() { return GetLastError(); }
 void RestoreLastError(unsigned long value) { SetLastError(value); }
 
