@@ -3,7 +3,6 @@
 // past the caller's buffer; writes into memory never pass the caller's room.
 #include "extract/unpack_stream.h"
 
-#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -13,6 +12,7 @@
 #include "platform/crc32.h"
 #include "platform/disk_file.h"
 #include "platform/errors.h"
+#include "platform/time_stamp.h"
 #include "ui/messages.h"
 #include "ui/run_state.h"
 
@@ -124,9 +124,15 @@ void UnpackStream::writeUnpacked(const uint8_t* buffer, uint32_t count) {
 }
 
 void UnpackStream::keepResponsive() {
-  using Clock = std::chrono::steady_clock;
-  static const Clock::time_point start = Clock::now();
-  if (Clock::now() - start <= std::chrono::milliseconds(100)) return;
+  // Quiet for the first 100 ms of the run's data; from then on every step pumps.
+  static bool started = false, pumping = false;
+  static uint32_t start = 0;
+  if (!pumping) {
+    const uint32_t now = MillisecondTicks();
+    if (!started) start = now, started = true;
+    if (now - start <= 100) return;
+    pumping = true;
+  }
   if (StopRequested()) {
     RecordExitCode(ExitUserBreak);
     EndRun(ExitUserBreak);

@@ -24,6 +24,10 @@ void ToUtcFileTime(const TimeStamp& t, FileTime& ft);
 // ToUtcFileTime as one number; 0 when no time is held.
 uint64_t ToUtcValue(const TimeStamp& t);
 
+// A millisecond clock for pacing long work (arbitrary start; wraps after about 49 days,
+// so only differences of two readings mean anything). Each form reads its system's tick.
+uint32_t MillisecondTicks();
+
 // All of year..remainder equal (weekday and dayOfYear are not compared).
 bool SameTime(const TimeStamp& a, const TimeStamp& b);
 bool IsLater(const TimeStamp& a, const TimeStamp& b);

@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/file_system.h"
 #include "platform/native_io.h"
+#include "platform/time_stamp.h"
 
 namespace {
 
@@ -127,3 +129,9 @@ void NativeExitProcess(int code) {
 }
 
 bool NativeSplitsAtSlash() { return true; }
+
+uint32_t MillisecondTicks() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+}

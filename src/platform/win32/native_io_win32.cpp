@@ -4,6 +4,7 @@
 
 #include "platform/charsets.h"
 #include "platform/native_io.h"
+#include "platform/time_stamp.h"
 
 namespace {
 
@@ -82,3 +83,5 @@ void NativeExitProcess(int code) {
 }
 
 bool NativeSplitsAtSlash() { return false; }
+
+uint32_t MillisecondTicks() { return GetTickCount(); }
