@@ -81,6 +81,8 @@ struct Reference {
       case TokenKind::RepeatLast:
         if (lastLength != 0) copy(lastLength, lastDistance);
         break;
+      case TokenKind::Filter:  // writes nothing itself (lz_filter_test covers records)
+        break;
     }
   }
 };
