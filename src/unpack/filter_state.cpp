@@ -71,17 +71,19 @@ bool FilterState::addFilter(uint8_t first, const uint8_t* bytes, uint32_t length
       if (mask & (1u << i)) regs[i] = in.readNumber();
   }
 
-  std::shared_ptr<FilterProgram> program;
+  std::unique_ptr<FilterProgram> made;
+  FilterProgram* program;
   if (isNew) {
     uint32_t codeSize = in.readNumber();
     if (codeSize == 0 || codeSize >= kMaxProgramSize) return false;
     std::vector<uint8_t> code(codeSize);
     for (uint8_t& b : code) b = in.takeByte();
     if (in.overran()) return false;
-    program = std::make_shared<FilterProgram>();
+    made = std::make_unique<FilterProgram>();
+    program = made.get();
     FilterVm::prepareProgram(code.data(), codeSize, program->code);
   } else {
-    program = filterPrograms_[index];
+    program = filterPrograms_[index].get();
   }
   filter->program = program;
   const std::vector<uint8_t>& data = program->code.staticData;
@@ -107,7 +109,7 @@ bool FilterState::addFilter(uint8_t first, const uint8_t* bytes, uint32_t length
   // Commit.
   if (reset) resetFilters();
   if (isNew) {
-    filterPrograms_.push_back(program);
+    filterPrograms_.push_back(std::move(made));
     lastFilterLengths_.push_back(0);
   } else {
     program->useCount = filter->useCount;

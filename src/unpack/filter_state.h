@@ -42,7 +42,7 @@ struct PendingFilter {
   uint32_t useCount = 0;
   bool skipNextFlush = false;
   uint32_t initRegisters[7] = {};
-  std::shared_ptr<FilterProgram> program;
+  FilterProgram* program = nullptr;  // owned by the state's program list
   std::vector<uint8_t> globalArea;
   std::vector<uint8_t> programData;
   const uint8_t* output = nullptr;
@@ -75,7 +75,7 @@ class FilterState {
 
  private:
   std::unique_ptr<FilterVm> vm_;
-  std::vector<std::shared_ptr<FilterProgram>> filterPrograms_;
+  std::vector<std::unique_ptr<FilterProgram>> filterPrograms_;
   std::vector<std::unique_ptr<PendingFilter>> pendingFilters_;  // null: free slot
   std::vector<uint32_t> lastFilterLengths_;
   uint32_t lastFilterIndex_ = 0;
