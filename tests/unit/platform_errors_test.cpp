@@ -106,6 +106,14 @@ TEST_F(PlatformErrors, EndRunDeletesUnfinishedOutputsAndKeepsFinishedOnes) {
   EXPECT_TRUE(DeleteByName(input, nullptr));
 }
 
+// Runs one fatal operation up to its end-of-run hook; the code the hook saw. Its own frame
+// keeps setjmp away from the caller's loop variables (which longjmp could clobber).
+int EndCodeOf(void (*call)()) {
+  g_endCode = -1;
+  if (setjmp(g_endJump) == 0) call();
+  return g_endCode;
+}
+
 TEST_F(PlatformErrors, FatalOperationsEndWithTheirCodes) {
   struct Fatal {
     void (*call)();
@@ -120,9 +128,7 @@ TEST_F(PlatformErrors, FatalOperationsEndWithTheirCodes) {
   };
   for (const Fatal& f : fatals) {
     ResetExitCode();
-    g_endCode = -1;
-    if (setjmp(g_endJump) == 0) f.call();
-    EXPECT_EQ(f.code, g_endCode);
+    EXPECT_EQ(f.code, EndCodeOf(f.call));
     EXPECT_EQ(f.code, RecordedExitCode());
   }
 }
