@@ -113,18 +113,18 @@ void parseCreateOptions(const std::vector<std::string>& args, size_t& next, Pack
     const OptionSpec* found = nullptr;
     std::string value;
     bool haveValue = false;
-    for (const OptionSpec& spec : kOptions) {
-      std::string name = spec.name;
-      if (spec.attached) {
+    for (const OptionSpec& option : kOptions) {
+      std::string name = option.name;
+      if (option.attached) {
         if (word.compare(0, name.size(), name) == 0 && word.size() > name.size()) {
-          found = &spec;
+          found = &option;
           value = word.substr(name.size());
           haveValue = true;
         }
       } else if (word == name) {
-        found = &spec;
-      } else if (spec.valueName && word.compare(0, name.size() + 1, name + "=") == 0) {
-        found = &spec;
+        found = &option;
+      } else if (option.valueName && word.compare(0, name.size() + 1, name + "=") == 0) {
+        found = &option;
         value = word.substr(name.size() + 1);
         haveValue = true;
         word = name;
@@ -142,12 +142,12 @@ void parseCreateOptions(const std::vector<std::string>& args, size_t& next, Pack
 
 std::string createOptionsHelp() {
   std::string text;
-  for (const OptionSpec& spec : kOptions) {
-    std::string left = std::string("  ") + spec.name;
-    if (spec.valueName) left += (spec.attached ? "" : " ") + std::string(spec.valueName);
+  for (const OptionSpec& option : kOptions) {
+    std::string left = std::string("  ") + option.name;
+    if (option.valueName) left += (option.attached ? "" : " ") + std::string(option.valueName);
     if (left.size() < 24) left.resize(24, ' ');
     else left += "  ";
-    text += left + spec.help + "\n";
+    text += left + option.help + "\n";
   }
   return text;
 }
