@@ -58,6 +58,7 @@ if(WIN32)
     target_link_libraries(${name} PRIVATE user32 gdi32 comctl32)
   endforeach()
   file(GLOB ZEL_E2E CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
+  list(FILTER ZEL_E2E EXCLUDE REGEX "/lib\\.sh$")  # shared helpers, not a test
   foreach(script ${ZEL_E2E})
     get_filename_component(name ${script} NAME_WE)
     add_test(NAME e2e.${name} COMMAND bash ${script} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
