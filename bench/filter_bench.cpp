@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
@@ -20,11 +19,11 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "support/memory_io.h"
 #include "unpack/filter_standard.h"
 #include "unpack/filter_state.h"
 #include "unpack/filter_vm.h"
 #include "unpack/lz_decoder.h"
-#include "unpack/lz_io.h"
 #include "vekpack/filters/filter_assembler.h"
 #include "vekpack/filters/filter_planner.h"
 #include "vekpack/filters/stream_filters.h"
@@ -77,20 +76,6 @@ size_t corpusBytes() {
   for (const PeFile& p : corpus()) n += p.bytes.size();
   return n;
 }
-
-class MemoryIo : public LzIo {
- public:
-  const std::vector<uint8_t>* input = nullptr;
-  size_t at = 0;
-  uint64_t written = 0;
-  int32_t readPacked(uint8_t* buffer, int32_t count) override {
-    size_t n = std::min<size_t>(size_t(count), input->size() - at);
-    std::memcpy(buffer, input->data() + at, n);
-    at += n;
-    return int32_t(n);
-  }
-  void writeUnpacked(const uint8_t*, uint32_t count) override { written += count; }
-};
 
 // One file packed at a level, with or without filters.
 struct Packed {
@@ -147,16 +132,15 @@ void PeDecode(benchmark::State& state) {
   const bool filters = state.range(0) != 0;
   const std::vector<Packed>& files = packed(3, filters);
   LzDecoder decoder;
-  MemoryIo io;
+  zeltest::MemoryIo io;
+  io.discardOutput();
   decoder.create(&io);
   for (auto _ : state) {
     for (const Packed& k : files) {
-      io.input = &k.stream;
-      io.at = 0;
-      io.written = 0;
+      io.borrow(k.stream);
       decoder.expectedSize = k.size;
       decoder.decode(29, false);
-      if (io.written != k.size) state.SkipWithError("decoded size differs");
+      if (io.written() != k.size) state.SkipWithError("decoded size differs");
     }
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(corpusBytes()));

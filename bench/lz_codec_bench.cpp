@@ -13,30 +13,13 @@
 #include <map>
 
 #include "lz_corpus.h"
+#include "support/memory_io.h"
 #include "unpack/lz_decoder.h"
 #include "vekpack/lz/lz_encoder.h"
 
 namespace {
 
 using lzbench::GetCorpus;
-
-class MemoryIo : public LzIo {
- public:
-  const std::vector<uint8_t>* packed = nullptr;
-  size_t readAt = 0;
-  std::vector<uint8_t> output;
-  size_t written = 0;
-  int32_t readPacked(uint8_t* buffer, int32_t count) override {
-    size_t n = std::min(packed->size() - readAt, size_t(count));
-    std::memcpy(buffer, packed->data() + readAt, n);
-    readAt += n;
-    return int32_t(n);
-  }
-  void writeUnpacked(const uint8_t* buffer, uint32_t count) override {
-    std::memcpy(output.data() + written, buffer, std::min<size_t>(count, output.size() - written));
-    written += count;
-  }
-};
 
 const std::vector<uint8_t>& LzPacked(int corpus, int level) {
   static std::map<std::pair<int, int>, std::vector<uint8_t>> cache;
@@ -103,13 +86,12 @@ void BM_DecodeLz(benchmark::State& state) {
   int corpus = int(state.range(0));
   const auto& raw = GetCorpus(corpus).joined;
   const auto& packed = LzPacked(corpus, int(state.range(1)));
-  MemoryIo io;
-  io.packed = &packed;
-  io.output.resize(raw.size());
+  zeltest::MemoryIo io;
+  io.output.reserve(raw.size());  // no growth while timed
   LzDecoder decoder;
   decoder.create(&io);
   for (auto _ : state) {
-    io.readAt = io.written = 0;
+    io.borrow(packed);
     decoder.expectedSize = raw.size();
     decoder.decode(29, false);
     benchmark::DoNotOptimize(io.output.data());

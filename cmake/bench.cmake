@@ -4,7 +4,7 @@ file(GLOB ZEL_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*_bench.
 foreach(src ${ZEL_BENCH_SOURCES})
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} ${src})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE zelcore benchmark::benchmark benchmark::benchmark_main)
   if(TARGET vekpacklib)
     target_link_libraries(${name} PRIVATE vekpacklib)

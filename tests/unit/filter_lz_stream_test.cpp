@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_io.h"
 #include "unpack/lz_decoder.h"
-#include "unpack/lz_io.h"
 #include "vekpack/filters/filter_assembler.h"
 #include "vekpack/filters/filter_bit_writer.h"
 #include "vekpack/filters/filter_planner.h"
@@ -53,24 +53,8 @@ class LiteralStream {
   vekpack::FilterBitWriter w_;
 };
 
-class MemoryIo : public LzIo {
- public:
-  explicit MemoryIo(std::vector<uint8_t> in) : input(std::move(in)) {}
-  int32_t readPacked(uint8_t* buffer, int32_t count) override {
-    size_t n = std::min<size_t>(size_t(count), input.size() - at);
-    std::memcpy(buffer, input.data() + at, n);
-    at += n;
-    return int32_t(n);
-  }
-  void writeUnpacked(const uint8_t* buffer, uint32_t count) override {
-    output.insert(output.end(), buffer, buffer + count);
-  }
-  std::vector<uint8_t> input, output;
-  size_t at = 0;
-};
-
 std::vector<uint8_t> decode(const std::vector<uint8_t>& packed, uint64_t size) {
-  MemoryIo io(packed);
+  zeltest::MemoryIo io(packed);
   LzDecoder decoder;
   decoder.create(&io);
   decoder.expectedSize = size;

@@ -3,10 +3,10 @@
 // block headers for the corner cases of the length lists, and the Huffman tables alone.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "support/memory_io.h"
 #include "unpack/huffman.h"
 #include "unpack/lz_decoder.h"
 #include "vekpack/lz/bit_writer.h"
@@ -20,25 +20,10 @@ using vekpack::lz::LzEncoder;
 using vekpack::lz::Token;
 using vekpack::lz::TokenKind;
 
-class MemoryIo : public LzIo {
- public:
-  std::vector<uint8_t> packed;
-  size_t readAt = 0;
-  std::vector<uint8_t> output;
-  int32_t readPacked(uint8_t* buffer, int32_t count) override {
-    size_t n = std::min(packed.size() - readAt, size_t(count));
-    std::memcpy(buffer, packed.data() + readAt, n);
-    readAt += n;
-    return int32_t(n);
-  }
-  void writeUnpacked(const uint8_t* buffer, uint32_t count) override {
-    output.insert(output.end(), buffer, buffer + count);
-  }
-};
+using zeltest::MemoryIo;
 
 std::vector<uint8_t> Decode(const std::vector<uint8_t>& packed, uint64_t expected, int version = 29) {
-  MemoryIo io;
-  io.packed = packed;
+  MemoryIo io(packed);
   LzDecoder decoder;
   decoder.create(&io);
   decoder.expectedSize = expected;

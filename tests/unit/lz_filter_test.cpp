@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "support/memory_io.h"
 #include "unpack/lz_decoder.h"
 #include "vekpack/filters/custom_filter.h"
 #include "vekpack/filters/stream_filters.h"
@@ -23,20 +23,7 @@ using Bytes = std::vector<uint8_t>;
 using vekpack::FilterMode;
 using vekpack::FilterSettings;
 
-class MemoryIo : public LzIo {
- public:
-  Bytes packed, output;
-  size_t readAt = 0;
-  int32_t readPacked(uint8_t* buffer, int32_t count) override {
-    size_t n = std::min(packed.size() - readAt, size_t(count));
-    std::memcpy(buffer, packed.data() + readAt, n);
-    readAt += n;
-    return int32_t(n);
-  }
-  void writeUnpacked(const uint8_t* buffer, uint32_t count) override {
-    output.insert(output.end(), buffer, buffer + count);
-  }
-};
+using zeltest::MemoryIo;
 
 struct Rng {
   uint32_t s;
@@ -146,9 +133,7 @@ void ExpectRestored(const std::vector<Bytes>& files, const std::vector<Bytes>& p
   MemoryIo io;
   decoder.create(&io);
   for (size_t i = 0; i < files.size(); i++) {
-    io.packed = packed[i];
-    io.readAt = 0;
-    io.output.clear();
+    io.load(packed[i]);
     decoder.expectedSize = files[i].size();
     decoder.decode(29, solid && i > 0);
     EXPECT_TRUE(io.output == files[i]) << "file " << i;

@@ -3,42 +3,22 @@
 // empty input and solid streams of many files.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "vekpack/lz/lz_encoder.h"
+#include "support/memory_io.h"
 #include "unpack/lz_decoder.h"
+#include "vekpack/lz/lz_encoder.h"
 
 namespace {
 
 using vekpack::lz::LzEncoder;
 
-// Packed bytes in, decoded bytes out.
-class MemoryIo : public LzIo {
- public:
-  std::vector<uint8_t> packed;
-  size_t readAt = 0;
-  std::vector<uint8_t> output;
-  int32_t readPacked(uint8_t* buffer, int32_t count) override {
-    size_t n = std::min(packed.size() - readAt, size_t(count));
-    std::memcpy(buffer, packed.data() + readAt, n);
-    readAt += n;
-    return int32_t(n);
-  }
-  void writeUnpacked(const uint8_t* buffer, uint32_t count) override {
-    output.insert(output.end(), buffer, buffer + count);
-  }
-  void feed(std::vector<uint8_t> p) {
-    packed = std::move(p);
-    readAt = 0;
-    output.clear();
-  }
-};
+using zeltest::MemoryIo;
 
 std::vector<uint8_t> Decode(LzDecoder& decoder, MemoryIo& io, const std::vector<uint8_t>& packed,
                             size_t expected, bool solid, int version = 29) {
-  io.feed(packed);
+  io.load(packed);
   decoder.expectedSize = expected;
   decoder.decode(version, solid);
   return io.output;

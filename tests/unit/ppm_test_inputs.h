@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_io.h"
 #include "unpack/bit_reader.h"
-#include "unpack/lz_io.h"
 #include "unpack/ppm_decoder.h"
 #include "vekpack/ppm/ppm_model_encoder.h"
 
@@ -51,32 +51,7 @@ inline std::vector<uint8_t> bytesOf(const char* text) {
 }
 
 // Packed bytes from memory, output into a vector; load() puts the next file's data in.
-class MemoryIo : public LzIo {
- public:
-  MemoryIo() = default;
-  explicit MemoryIo(const std::vector<uint8_t>& packed) : packed_(packed) {}
-  void load(const std::vector<uint8_t>& packed) {
-    packed_ = packed;
-    offset_ = 0;
-    output.clear();
-  }
-  int32_t readPacked(uint8_t* buffer, int32_t count) override {
-    size_t left = packed_.size() - offset_;
-    size_t n = left < size_t(count) ? left : size_t(count);
-    std::memcpy(buffer, packed_.data() + offset_, n);
-    offset_ += n;
-    return int32_t(n);
-  }
-  void writeUnpacked(const uint8_t* buffer, uint32_t count) override {
-    output.insert(output.end(), buffer, buffer + count);
-  }
-  size_t delivered() const { return offset_; }
-  std::vector<uint8_t> output;
-
- private:
-  std::vector<uint8_t> packed_;
-  size_t offset_ = 0;
-};
+using MemoryIo = zeltest::MemoryIo;
 
 // A bare model stream: every byte, then the end marker (an escape out of the root).
 inline std::vector<uint8_t> encodeBare(const std::vector<uint8_t>& input, int order, uint32_t memory,
