@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,34 @@ TEST_F(ExtractRoundTrip, SolidArchiveSkipsUnselectedEntriesAndStillDecodesTheRes
   EXPECT_TRUE(shown("Skipping a.txt"));
   EXPECT_TRUE(shown("Skipping b.txt"));
   EXPECT_TRUE(shown("Extracting c.txt"));
+  EXPECT_EQ(RecordedExitCode(), 0);
+}
+
+// -m5 solid: text goes to PPM and binary data to LZ inside one stream (the middle file
+// switches twice). Extracting only the last file still decodes the unselected ones.
+TEST_F(ExtractRoundTrip, SolidArchiveMixingPpmAndLzBlocks) {
+  std::string text, noise;
+  for (int i = 0; i < 30000; i++) text += "word" + std::to_string(i * 7919 % 977) + (i % 11 ? " " : ".\n");
+  uint32_t s = 1;
+  for (int i = 0; i < 150000; i++) noise += char((s = s * 1103515245u + 12345u) >> 24);
+  const std::map<std::string, std::string> files = {
+      {"1.txt", text},
+      {"2.bin", text.substr(0, 70000) + noise + text.substr(70000, 80000)},
+      {"3.bin", noise.substr(0, 90000)},
+      {"4.txt", text.substr(1000, 120000)},
+  };
+  for (const auto& [name, data] : files) spit(work_ / "src" / name, data);
+  vekpack::PackOptions options;
+  options.solid = true;
+  options.level = 5;
+  const std::string archive = pack(options);
+
+  extract(archive, "4.txt");
+  EXPECT_EQ(slurp(work_ / "out" / "4.txt"), files.at("4.txt"));
+  EXPECT_FALSE(fs::exists(work_ / "out" / "2.bin"));
+  EXPECT_EQ(RecordedExitCode(), 0);
+  extract(archive);
+  for (const auto& [name, data] : files) EXPECT_EQ(slurp(work_ / "out" / name), data) << name;
   EXPECT_EQ(RecordedExitCode(), 0);
 }
 

@@ -67,6 +67,8 @@ TEST(PpmEncoder, MethodsAndPerFileChoice) {
       {"-mppm solid", 0, true, true, {true, true, true}},
       {"-m5 choice", 5, false, false, {true, false, true}},
       {"-m3 plain LZ", 3, false, false, {false, false, false}},
+      // One stream: how a later file opens depends on how the one before ended.
+      {"-m5 solid choice", 5, false, true, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,7 +77,7 @@ TEST(PpmEncoder, MethodsAndPerFileChoice) {
     options.ppm = c.ppm;
     options.solid = c.solid;
     std::vector<Packed> packed = packFiles(options, files);
-    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(startsWithPpm(packed[i]), c.expectPpm[i]) << i;
+    for (size_t i = 0; i < c.expectPpm.size(); ++i) EXPECT_EQ(startsWithPpm(packed[i]), c.expectPpm[i]) << i;
     std::vector<std::vector<uint8_t>> back = unpackFiles(packed, files, c.solid);
     for (size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(back[i] == files[i]) << i;
   }

@@ -60,7 +60,7 @@ const std::vector<OptionSpec> kOptions = {
      [](PackOptions& o, const std::string&) { o.storeAccessTime = true; }},
     {"-q", nullptr, "quiet: no progress and no summary", false,
      [](PackOptions& o, const std::string&) { o.quiet = true; }},
-    {"-m", "N", "method: 0 store, 1 fastest .. 5 best; ppm[:order[:megabytes]] for PPM", true, applyMethod},
+    {"-m", "N", "method: 0 store, 1 fastest .. 5 best (4, 5: PPM for text); ppm[:order[:megabytes]] for PPM only", true, applyMethod},
     {"--solid", nullptr, "one compressed stream over all files", false,
      [](PackOptions& o, const std::string&) { o.solid = true; }},
 

@@ -92,7 +92,6 @@ void BlockCoder::beginFile(bool solid) {
   records.clear();
   bytes.clear();
   writer.reset();
-  blockOpen = false;
   if (!solid) {
     tablesValid = false;
     std::memset(lengths, 0, sizeof lengths);
@@ -277,7 +276,9 @@ void BlockCoder::writeBlock(size_t n, std::vector<uint8_t>& out) {
     writeHeader(w, newLengths, delta != 0);
     headerBits[delta] = w.bitCount();
   }
-  bool delta = tablesValid && headerBits[1] < headerBits[0];
+  // The decoder keeps the last lengths it read (also across PPM blocks and after a file
+  // that ended with "new tables"), so deltas are always against `lengths`.
+  bool delta = headerBits[1] < headerBits[0];
 
   bool keep = false;
   if (tablesValid && !usesLowRepeat) {
@@ -313,7 +314,6 @@ void BlockCoder::writeBlock(size_t n, std::vector<uint8_t>& out) {
     lowBitsLast = 0;
     lowBitsRepeats = 0;
   }
-  blockOpen = true;
   WriteSink sink{writer, lengths, codes, records.data()};
   codeTokens(tokens.data(), n, sink);
   tokens.erase(tokens.begin(), tokens.begin() + n);
@@ -327,7 +327,17 @@ void BlockCoder::endFile(std::vector<uint8_t>& out) {
   writer.put(codes[kCodeBlockEnd], lengths[kCodeBlockEnd]);
   writer.put(0, 2);
   writer.align();
-  blockOpen = false;
+  drain(out);
+}
+
+void BlockCoder::handOver(std::vector<uint8_t>& out) {
+  if (!tokens.empty()) writeBlock(tokens.size(), out);
+  if (tablesValid) {
+    writer.put(codes[kCodeBlockEnd], lengths[kCodeBlockEnd]);
+    writer.put(1, 1);
+  }
+  writer.align();
+  tablesValid = false;
   drain(out);
 }
 

@@ -44,6 +44,10 @@ class BlockCoder {
   }
   // Writes what is gathered and the file's end marker; appends all bytes to out.
   void endFile(std::vector<uint8_t>& out);
+  // Writes what is gathered and ends the block with "new block header follows" (when
+  // the decoder holds tables; otherwise it reads a header anyway), byte-aligned, for a
+  // block of the other kind. The decoder's tables are then no longer in force.
+  void handOver(std::vector<uint8_t>& out);
   void setMaxBlockTokens(size_t n) { maxTokens = n; }
   const BlockStats& stats() const { return counts; }
   // Code lengths in force (404, header order), or null before the first table set; the
@@ -78,9 +82,8 @@ class BlockCoder {
   std::vector<uint8_t> bytes;  // complete bytes not yet handed out
   BitWriter writer{bytes};
 
-  // The decoder's view: tables in force, and whether a block is open in this file.
+  // The decoder's view: whether tables are in force, and the last lengths it read.
   bool tablesValid = false;
-  bool blockOpen = false;
   uint8_t lengths[::lz::kTableLengths] = {};
   uint16_t codes[::lz::kTableLengths] = {};
   uint32_t lowBitsLast = 0;

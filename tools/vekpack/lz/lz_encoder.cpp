@@ -90,14 +90,22 @@ LzEncoder::LzEncoder(int level)
       coder(new BlockCoder(settings.blockTokens)) {}
 
 LzEncoder::LzEncoder(int level, std::unique_ptr<StreamFilters> f) : LzEncoder(level) {
-  if (f && f->enabled()) filters = std::move(f);
+  if (f && f->enabled()) {
+    ownedFilters = std::move(f);
+    filters = ownedFilters.get();
+  }
+}
+
+LzEncoder::LzEncoder(int level, StreamFilters* shared) : LzEncoder(level) {
+  if (shared && shared->enabled()) filters = shared;
+  preparesFilters = false;
 }
 
 LzEncoder::~LzEncoder() = default;
 
 void LzEncoder::beginFile(bool solid) {
   coder->beginFile(solid);
-  if (filters) filters->beginFile(solid);
+  if (filters && preparesFilters) filters->beginFile(solid);
   filePrepared = fileParsed = 0;
   if (!solid) {
     data.clear();
@@ -124,7 +132,7 @@ void LzEncoder::write(const uint8_t* bytes, size_t size, std::vector<uint8_t>& o
     data.insert(data.end(), bytes, bytes + piece);
     // Filtered bytes are what the stream codes (matches included); the decoder undoes
     // the filters on its output.
-    if (filters) filters->prepare(data.data() + at, piece, filePrepared);
+    if (filters && preparesFilters) filters->prepare(data.data() + at, piece, filePrepared);
     filePrepared += piece;
     bytes += piece;
     size -= piece;
@@ -136,6 +144,30 @@ void LzEncoder::write(const uint8_t* bytes, size_t size, std::vector<uint8_t>& o
 void LzEncoder::endFile(std::vector<uint8_t>& out) {
   parse(data.size(), out);
   coder->endFile(out);
+}
+
+void LzEncoder::handOver(std::vector<uint8_t>& out) {
+  parse(data.size(), out);
+  coder->handOver(out);
+  if (cursor >= kSlideAt) slideWindow();
+}
+
+void LzEncoder::follow(const uint8_t* bytes, size_t size) {
+  while (size > 0) {
+    size_t piece = std::min(size, kParseChunk);
+    size_t at = data.size();  // == cursor: everything before was coded
+    data.insert(data.end(), bytes, bytes + piece);
+    for (size_t p = at; p + 3 <= data.size(); p++) {
+      finder->insert(data.data(), int32_t(p));
+      finder->lastPair(data.data(), int32_t(p));
+    }
+    cursor = data.size();
+    filePrepared += piece;
+    fileParsed += piece;
+    bytes += piece;
+    size -= piece;
+    if (cursor >= kSlideAt) slideWindow();
+  }
 }
 
 void LzEncoder::emit(const Token& t, std::vector<uint8_t>& out) {

@@ -37,6 +37,10 @@ class LzEncoder {
   explicit LzEncoder(int level);
   // With filters (null: none): planned over every piece of input before it is parsed.
   LzEncoder(int level, std::unique_ptr<StreamFilters> filters);
+  // With filters the caller shares with another coder of the same stream: the caller
+  // begins files and prepares the bytes before writing them; this encoder only sends the
+  // records that fall due while it codes.
+  LzEncoder(int level, StreamFilters* sharedFilters);
   ~LzEncoder();
   LzEncoder(const LzEncoder&) = delete;
   LzEncoder& operator=(const LzEncoder&) = delete;
@@ -48,6 +52,15 @@ class LzEncoder {
   void write(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
   // Ends the file's stream; appends the rest of its packed bytes to out.
   void endFile(std::vector<uint8_t>& out);
+
+  // Hand-over to a PPM block of the same stream: codes everything written, then ends the
+  // block with "a new block header follows" on a byte boundary (nothing when the decoder
+  // reads a header anyway). The next LZ block sends tables of its own.
+  void handOver(std::vector<uint8_t>& out);
+  // Bytes another coder of the stream coded (after handOver): they join the window and
+  // the match finder, so later matches may reach them; recent distances stay as they are,
+  // as in the decoder.
+  void follow(const uint8_t* data, size_t size);
 
   // Codes a given token sequence as one file (tests: every code kind on demand). Tokens
   // must describe valid data for the current window. maxBlockTokens splits into blocks.
@@ -66,7 +79,9 @@ class LzEncoder {
   LevelSettings settings;
   std::unique_ptr<MatchFinder> finder;
   std::unique_ptr<BlockCoder> coder;
-  std::unique_ptr<StreamFilters> filters;
+  std::unique_ptr<StreamFilters> ownedFilters;
+  StreamFilters* filters = nullptr;  // owned or shared; null without filters
+  bool preparesFilters = true;       // false when the caller prepares shared filters
   std::vector<uint8_t> record;  // scratch for the next filter record
   uint64_t filePrepared = 0;    // bytes of the current file buffered (and filtered)
   uint64_t fileParsed = 0;      // bytes of the current file coded

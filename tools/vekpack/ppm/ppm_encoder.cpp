@@ -4,6 +4,7 @@
 #include "vekpack/filters/stream_filters.h"
 #include "vekpack/lz/lz_pack_encoder.h"
 #include "vekpack/pack_error.h"
+#include "vekpack/ppm/mixed_stream_coder.h"
 #include "vekpack/ppm/ppm_file_coder.h"
 
 namespace vekpack::ppm {
@@ -52,83 +53,85 @@ class PpmEncoder : public Encoder {
   uint8_t version_;
 };
 
-// LZ levels from which text-like files are also tried with PPM (the slower, better ones;
-// the default level stays plain LZ).
+// LZ levels from which text-like data is coded with PPM (the slower, better ones; the
+// default level stays plain LZ).
 constexpr int kAutoMinLevel = 4;
-// How much of a file decides whether it looks like text.
+// How much of a file decides whether plain LZ is tried as well.
 constexpr size_t kSniffBytes = 64 * 1024;
-// Files above this size are left to LZ (both packed forms are held in memory).
-constexpr uint64_t kAutoMaxFileSize = uint64_t{256} << 20;
+// Files above this size are not tried twice (both packed forms are held in memory).
+constexpr uint64_t kTrialMaxFileSize = uint64_t{256} << 20;
 
-// With an LZ level and separate files: each file is packed by LZ and, when it looks like
-// text, by PPM as well; the smaller result is kept. Both always start afresh per file.
+// With an LZ level: each stretch of a file goes to LZ or PPM as it looks (see
+// MixedStreamCoder), over one stream for a solid archive. A separate file that opens like
+// text is also packed by plain LZ alongside, and the smaller result is kept; other files
+// pass straight through.
 class AutoEncoder : public Encoder {
  public:
   explicit AutoEncoder(const PackOptions& options)
-      : lz_(lz::makeLzEncoder(options)), filters_(options), ppm_(paramsFor(options), {}, &filters_) {}
+      : mixed_(options, paramsFor(options)), plain_(lz::makeLzEncoder(options)), solid_(options.solid),
+        coding_{uint8_t('0' + options.level), options.unpackVersion} {}
 
   void beginFile(const FileInfo& file, ByteSink&) override {
-    name_ = file.name;
-    lzBytes_.bytes.clear();
-    sniffed_ = false;
-    tryPpm_ = file.size <= kAutoMaxFileSize;
+    file_ = file;
+    mixed_.beginFile(solid_ && file.continuesSolid);
+    mixedBytes_.clear();
+    plainBytes_.bytes.clear();
     pending_.clear();
-    lz_->beginFile(file, lzBytes_);
+    decided_ = false;
+    trial_ = false;
   }
-  void write(const uint8_t* data, size_t size, ByteSink&) override {
-    lz_->write(data, size, lzBytes_);
-    if (!tryPpm_) return;
-    if (!sniffed_) {
+  void write(const uint8_t* data, size_t size, ByteSink& out) override {
+    mixed_.write(data, size, mixedBytes_);
+    if (trial_) {
+      plain_->write(data, size, plainBytes_);
+    } else if (!decided_) {
       pending_.insert(pending_.end(), data, data + size);
-      if (pending_.size() < kSniffBytes) return;
-      startPpm();
-      return;
+      if (pending_.size() >= kSniffBytes) decide();
     }
-    ppm_.write(data, size);
+    if (decided_ && !trial_) pass(mixedBytes_, out);
   }
   FileCoding endFile(ByteSink& out) override {
-    FileCoding coding = lz_->endFile(lzBytes_);
-    if (tryPpm_ && !sniffed_) startPpm();
-    if (tryPpm_) {
-      ppm_.endFile();
-      std::vector<uint8_t>& packed = ppm_.packed();
-      if (ppm_.ok() && packed.size() < lzBytes_.bytes.size()) {
-        out.put(packed.data(), packed.size());
-        packed.clear();
-        ++ppmFiles;
-        return coding;
+    if (!decided_) decide();
+    mixed_.endFile(mixedBytes_);
+    if (trial_) {
+      plain_->endFile(plainBytes_);
+      if (plainBytes_.bytes.size() < mixedBytes_.size()) {
+        pass(plainBytes_.bytes, out);
+        return coding_;
       }
-      packed.clear();
     }
-    if (!lzBytes_.bytes.empty()) out.put(lzBytes_.bytes.data(), lzBytes_.bytes.size());
-    return coding;
+    pass(mixedBytes_, out);
+    return coding_;
   }
-  bool keepsState() const override { return false; }
-
-  size_t ppmFiles = 0;
+  bool keepsState() const override { return solid_; }
 
  private:
-  // Decides on the first bytes whether PPM is worth a try, and feeds them to it.
-  void startPpm() {
-    sniffed_ = true;
-    tryPpm_ = looksLikeText(pending_.data(), pending_.size());
-    if (tryPpm_) {
-      if (!ppm_.beginFile(false))
-        throw PackError("Not enough memory for the PPM model of " + name_, ExitMemory);
-      ppm_.write(pending_.data(), pending_.size());
+  // On the first bytes of a separate file: is plain LZ worth a try as well?
+  void decide() {
+    decided_ = true;
+    trial_ = !solid_ && file_.size <= kTrialMaxFileSize && looksLikeText(pending_.data(), pending_.size());
+    if (trial_) {
+      plain_->beginFile(file_, plainBytes_);
+      plain_->write(pending_.data(), pending_.size(), plainBytes_);
     }
     pending_.clear();
     pending_.shrink_to_fit();
   }
+  static void pass(std::vector<uint8_t>& bytes, ByteSink& out) {
+    if (!bytes.empty()) out.put(bytes.data(), bytes.size());
+    bytes.clear();
+  }
 
-  std::unique_ptr<Encoder> lz_;
-  StreamFilters filters_;
-  PpmFileCoder ppm_;
-  VectorSink lzBytes_;
+  MixedStreamCoder mixed_;
+  std::unique_ptr<Encoder> plain_;
+  bool solid_;
+  FileCoding coding_;
+  FileInfo file_;
+  std::vector<uint8_t> mixedBytes_;
+  VectorSink plainBytes_;
   std::vector<uint8_t> pending_;
-  std::string name_;
-  bool sniffed_ = false;
-  bool tryPpm_ = false;
+  bool decided_ = false;
+  bool trial_ = false;
 };
 
 }  // namespace
@@ -154,9 +157,7 @@ bool looksLikeText(const uint8_t* data, size_t size) {
 
 std::unique_ptr<Encoder> makePpmEncoder(const PackOptions& options) {
   if (options.ppm) return std::make_unique<PpmEncoder>(options);
-  // Mixing PPM and LZ files in one solid stream needs the LZ encoder to follow window
-  // bytes it did not code; until it can, solid archives stay with LZ alone.
-  if (options.level >= kAutoMinLevel && !options.solid) return std::make_unique<AutoEncoder>(options);
+  if (options.level >= kAutoMinLevel) return std::make_unique<AutoEncoder>(options);
   return nullptr;
 }
 

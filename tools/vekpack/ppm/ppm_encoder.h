@@ -1,6 +1,6 @@
 // The packer's PPM encoders behind the compression seam: -mppm[:order[:megabytes]]
-// codes every file with PPM; with an LZ level, text-like files are tried with PPM as
-// well and whichever packs smaller is kept.
+// codes every file with PPM; from LZ level 4 text-like stretches of every file are coded
+// with PPM and the rest with LZ, in one stream for solid archives.
 #pragma once
 
 #include <memory>
@@ -17,8 +17,8 @@ PpmParams paramsFor(const PackOptions& options);
 // printable characters, white space and UTF-8 sequences, no zero bytes.
 bool looksLikeText(const uint8_t* data, size_t size);
 
-// The PPM choice of the compression seam: an encoder for -mppm, a per-file choice
-// between LZ and PPM for LZ levels that allow it, or null (plain LZ is used).
+// The PPM choice of the compression seam: an encoder for -mppm, the choice between LZ
+// and PPM for LZ levels that allow it, or null (plain LZ is used).
 std::unique_ptr<Encoder> makePpmEncoder(const PackOptions& options);
 
 }  // namespace vekpack::ppm

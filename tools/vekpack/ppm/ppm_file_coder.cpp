@@ -28,33 +28,40 @@ uint32_t hashAt(const uint8_t* p) {
 }  // namespace
 
 PpmFileCoder::PpmFileCoder(const PpmParams& params, const PpmParseSettings& parse,
-                           StreamFilters* filters)
-    : params_(params), filters_(filters), settings_(parse), table_(size_t{1} << kHashBits, 0) {}
+                           StreamFilters* filters, FilterUse use)
+    : params_(params), filters_(filters), preparesFilters_(use == FilterUse::Prepare), settings_(parse),
+      table_(size_t{1} << kHashBits, 0) {}
 
 PpmFileCoder::~PpmFileCoder() = default;
 
 bool PpmFileCoder::beginFile(bool solid, int escape) {
-  bool restart = !solid || !stream_.hasModel();
+  startFile(solid);
+  return beginBlock(false, escape);
+}
+
+void PpmFileCoder::startFile(bool solid) {
   if (!solid) {
     stream_.resetEscape();
     history_.clear();
     base_ += cursor_;
     cursor_ = hashed_ = 0;
     std::fill(table_.begin(), table_.end(), 0);
+    restartDue_ = true;
   }
   fileStart_ = base_ + cursor_;
-  if (filters_) filters_->beginFile(solid);
-  return stream_.beginBlock(restart, params_, escape);
+  if (filters_ && preparesFilters_) filters_->beginFile(solid);
 }
 
 bool PpmFileCoder::beginBlock(bool restart, int escape) {
-  return stream_.beginBlock(restart || !stream_.hasModel(), params_, escape);
+  restart = restart || restartDue_ || !stream_.hasModel();
+  restartDue_ = false;
+  return stream_.beginBlock(restart, params_, escape);
 }
 
 void PpmFileCoder::write(const uint8_t* data, size_t size) {
   size_t at = history_.size();
   history_.insert(history_.end(), data, data + size);
-  if (filters_ && filters_->enabled())
+  if (filters_ && preparesFilters_ && filters_->enabled())
     filters_->prepare(&history_[at], size, base_ + at - fileStart_);
   parse(false);
 }

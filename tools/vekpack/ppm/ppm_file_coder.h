@@ -24,10 +24,14 @@ struct PpmParseSettings {
 
 class PpmFileCoder {
  public:
+  // How the coder uses its filters: it begins files and prepares the bytes written
+  // itself, or another coder of the stream shares them and the caller does both.
+  enum class FilterUse { Prepare, RecordsOnly };
+
   // `filters` (optional, not owned) plans filter blocks over the bytes written and
   // supplies the records to send before them.
   explicit PpmFileCoder(const PpmParams& params, const PpmParseSettings& parse = {},
-                        StreamFilters* filters = nullptr);
+                        StreamFilters* filters = nullptr, FilterUse use = FilterUse::Prepare);
   ~PpmFileCoder();
   PpmFileCoder(const PpmFileCoder&) = delete;
   PpmFileCoder& operator=(const PpmFileCoder&) = delete;
@@ -37,6 +41,9 @@ class PpmFileCoder {
   // `escape` (-1: keep) asks for another escape character in the block start.
   // False when the model memory could not be allocated.
   bool beginFile(bool solid, int escape = -1);
+  // The same without the block start: for a file that may open with an LZ block. The
+  // first beginBlock afterwards restarts the model when the file is not solid.
+  void startFile(bool solid);
   // Feeds bytes; they are coded as soon as enough look-ahead is there. With filters the
   // bytes are filtered first (so the caller's buffer is left as it is).
   void write(const uint8_t* data, size_t size);
@@ -72,6 +79,8 @@ class PpmFileCoder {
 
   PpmParams params_;
   StreamFilters* filters_;
+  bool preparesFilters_;
+  bool restartDue_ = true;  // the next block start must start a fresh model
   std::vector<uint8_t> record_;
   uint64_t fileStart_ = 0;  // absolute position of the current file's first byte
   PpmParseSettings settings_;
