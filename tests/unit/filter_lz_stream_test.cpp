@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/memory_io.h"
+#include "support/pseudo_random.h"
 #include "unpack/lz_decoder.h"
 #include "vekpack/filters/filter_assembler.h"
 #include "vekpack/filters/filter_bit_writer.h"
@@ -63,11 +64,7 @@ std::vector<uint8_t> decode(const std::vector<uint8_t>& packed, uint64_t size) {
 }
 
 std::vector<uint8_t> codeLike(size_t n, uint32_t seed) {
-  std::vector<uint8_t> v(n);
-  for (uint8_t& b : v) {
-    seed = seed * 1103515245u + 12345u;
-    b = uint8_t(seed >> 16);
-  }
+  std::vector<uint8_t> v = zeltest::pseudoRandom(n, seed);
   for (size_t i = 0; i + 5 < n; i += 29) {
     v[i] = 0xE8;
     uint32_t rel = uint32_t(int32_t(i % 6000) - 3000);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pseudo_random.h"
 #include "unpack/filter_state.h"
 #include "vekpack/filters/custom_filter.h"
 #include "vekpack/filters/filter_assembler.h"
@@ -19,14 +20,7 @@ using namespace zel;
 
 namespace {
 
-std::vector<uint8_t> pseudoRandom(size_t n, uint32_t seed) {
-  std::vector<uint8_t> v(n);
-  for (uint8_t& b : v) {
-    seed = seed * 1103515245u + 12345u;
-    b = uint8_t(seed >> 16);
-  }
-  return v;
-}
+using zeltest::pseudoRandom;
 
 std::vector<uint8_t> assemble(const std::string& source) {
   vekpack::AssembledProgram p = vekpack::assembleFilterProgram(source);

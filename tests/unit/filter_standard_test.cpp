@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/crc32.h"
+#include "support/pseudo_random.h"
 #include "unpack/filter_standard.h"
 #include "unpack/filter_vm.h"
 #include "vekpack/filters/filter_planner.h"
@@ -14,6 +15,8 @@
 using namespace zel;
 
 namespace {
+
+using zeltest::pseudoRandom;
 
 struct Output {
   std::vector<uint8_t> bytes;
@@ -37,15 +40,6 @@ Output runFilter(StandardFilter kind, const std::vector<uint8_t>& block, uint32_
   uint32_t at = vm.readWord(kVmGlobalAddress + kGlobalOutputAddress);
   uint32_t size = vm.readWord(kVmGlobalAddress + kGlobalBlockLength);
   return {std::vector<uint8_t>(vm.memory() + at, vm.memory() + at + size), at};
-}
-
-std::vector<uint8_t> pseudoRandom(size_t n, uint32_t seed) {
-  std::vector<uint8_t> v(n);
-  for (uint8_t& b : v) {
-    seed = seed * 1103515245u + 12345u;
-    b = uint8_t(seed >> 16);
-  }
-  return v;
 }
 
 }  // namespace

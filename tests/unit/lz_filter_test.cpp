@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/memory_io.h"
+#include "support/pseudo_random.h"
 #include "unpack/lz_decoder.h"
 #include "vekpack/filters/custom_filter.h"
 #include "vekpack/filters/stream_filters.h"
@@ -24,16 +25,7 @@ using vekpack::FilterMode;
 using vekpack::FilterSettings;
 
 using zeltest::MemoryIo;
-
-struct Rng {
-  uint32_t s;
-  uint32_t next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  }
-};
+using zeltest::Rng;
 
 // Machine-code-like bytes: short instruction patterns and, every few instructions, a
 // call (E8 rel32) to one of a few hundred functions. The relative operands differ at

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/memory_io.h"
+#include "support/pseudo_random.h"
 #include "unpack/lz_decoder.h"
 #include "vekpack/lz/lz_encoder.h"
 
@@ -15,6 +16,7 @@ namespace {
 using vekpack::lz::LzEncoder;
 
 using zeltest::MemoryIo;
+using zeltest::Rng;
 
 std::vector<uint8_t> Decode(LzDecoder& decoder, MemoryIo& io, const std::vector<uint8_t>& packed,
                             size_t expected, bool solid, int version = 29) {
@@ -23,17 +25,6 @@ std::vector<uint8_t> Decode(LzDecoder& decoder, MemoryIo& io, const std::vector<
   decoder.decode(version, solid);
   return io.output;
 }
-
-// Deterministic pseudo-random bytes.
-struct Rng {
-  uint32_t s;
-  uint32_t next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  }
-};
 
 // Prose-like text: a few hundred made-up words of varied length, picked with a skewed
 // distribution, with punctuation and line breaks, so matches of every length and
