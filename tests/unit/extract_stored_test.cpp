@@ -16,12 +16,15 @@
 #include "platform/paths.h"
 #include "sfx/settings.h"
 #include "support/archive_builder.h"
+#include "support/host_files.h"
 #include "ui/prompts.h"
 
 using testarc::Builder;
 using testarc::Entry;
 
 namespace {
+
+using zeltest::readFile;
 
 // Every file and folder below `folder`, as program names with '\\'.
 void listTree(const std::string& folder, std::vector<std::string>& out) {
@@ -41,18 +44,6 @@ void removeTree(const std::string& folder) {
   char host[kMaxPath];
   std::error_code ignored;
   std::filesystem::remove_all(HostPath(folder.c_str(), nullptr, host), ignored);
-}
-
-std::string readFile(const std::string& name) {
-  char host[kMaxPath];
-  std::FILE* f = std::fopen(HostPath(name.c_str(), nullptr, host), "rb");
-  if (f == nullptr) return "<missing>";
-  std::string s;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) s.append(buffer, n);
-  std::fclose(f);
-  return s;
 }
 
 void writeFile(const std::string& name, const std::string& text) {

@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "sfx/settings.h"
 #include "support/archive_builder.h"
+#include "support/host_files.h"
 #include "vekpack/lz/lz_encoder.h"
 
 using testarc::Builder;
@@ -50,18 +51,6 @@ Entry Compressed(const std::string& name, const std::string& text, const std::st
   return e;
 }
 
-std::string ReadFile(const std::string& name) {
-  char host[kMaxPath];
-  std::FILE* f = std::fopen(HostPath(name.c_str(), nullptr, host), "rb");
-  if (f == nullptr) return "<missing>";
-  std::string s;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) s.append(buffer, n);
-  std::fclose(f);
-  return s;
-}
-
 class LzExtract : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -94,7 +83,7 @@ class LzExtract : public ::testing::Test {
     extractor.extractAll(options);
     std::remove(host);
   }
-  std::string at(const std::string& name) const { return ReadFile(dest_ + "\\" + name); }
+  std::string at(const std::string& name) const { return zeltest::readFile(dest_ + "\\" + name); }
 
   std::string dest_;
 };
