@@ -100,12 +100,24 @@ void BM_DecodeLz(benchmark::State& state) {
   Report(state, raw.size(), packed.size());
 }
 
-void BM_DecodeZlib(benchmark::State& state) {
+// A reference decoder's time on the corpus as `codec` packed it; decode(packed, out)
+// fills out, which must then hold the corpus.
+template <typename Decode>
+void DecodeReference(benchmark::State& state, const char* codec, Decode decode) {
   int corpus = int(state.range(0));
   const auto& raw = GetCorpus(corpus).joined;
-  const auto& packed = Packed("gzip9", corpus);
+  const auto& packed = Packed(codec, corpus);
   std::vector<uint8_t> out(raw.size());
   for (auto _ : state) {
+    decode(packed, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  if (out != raw) state.SkipWithError("decoded data differ");
+  Report(state, raw.size(), packed.size());
+}
+
+void BM_DecodeZlib(benchmark::State& state) {
+  DecodeReference(state, "gzip9", [](const std::vector<uint8_t>& packed, std::vector<uint8_t>& out) {
     z_stream z{};
     inflateInit2(&z, 31);
     z.next_in = const_cast<Bytef*>(packed.data());
@@ -114,41 +126,24 @@ void BM_DecodeZlib(benchmark::State& state) {
     z.avail_out = uInt(out.size());
     inflate(&z, Z_FINISH);
     inflateEnd(&z);
-    benchmark::DoNotOptimize(out.data());
-  }
-  if (out != raw) state.SkipWithError("decoded data differ");
-  Report(state, raw.size(), packed.size());
+  });
 }
 
 void BM_DecodeBzip2(benchmark::State& state) {
-  int corpus = int(state.range(0));
-  const auto& raw = GetCorpus(corpus).joined;
-  const auto& packed = Packed("bzip2", corpus);
-  std::vector<uint8_t> out(raw.size());
-  for (auto _ : state) {
+  DecodeReference(state, "bzip2", [](const std::vector<uint8_t>& packed, std::vector<uint8_t>& out) {
     unsigned int size = unsigned(out.size());
     BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(out.data()), &size,
                                const_cast<char*>(reinterpret_cast<const char*>(packed.data())), unsigned(packed.size()), 0, 0);
-    benchmark::DoNotOptimize(out.data());
-  }
-  if (out != raw) state.SkipWithError("decoded data differ");
-  Report(state, raw.size(), packed.size());
+  });
 }
 
 void BM_DecodeXz(benchmark::State& state) {
-  int corpus = int(state.range(0));
-  const auto& raw = GetCorpus(corpus).joined;
-  const auto& packed = Packed("xz6", corpus);
-  std::vector<uint8_t> out(raw.size());
-  for (auto _ : state) {
+  DecodeReference(state, "xz6", [](const std::vector<uint8_t>& packed, std::vector<uint8_t>& out) {
     uint64_t memlimit = UINT64_MAX;
     size_t inPos = 0, outPos = 0;
     lzma_ret r = lzma_stream_buffer_decode(&memlimit, 0, nullptr, packed.data(), &inPos, packed.size(), out.data(), &outPos, out.size());
     benchmark::DoNotOptimize(r);
-    benchmark::DoNotOptimize(out.data());
-  }
-  if (out != raw) state.SkipWithError("decoded data differ");
-  Report(state, raw.size(), packed.size());
+  });
 }
 
 void BM_Memcpy(benchmark::State& state) {
