@@ -17,19 +17,7 @@ fi
 work=$(zel_tmpdir)
 
 # options | installer
-while IFS='|' read -r options exe; do
-  [ -n "$exe" ] || continue
-  # shellcheck disable=SC2086
-  zel_make_installer "$work/$exe" "" "$src" $options
-  dir=$(zel_tmpdir)
-  cp "$work/$exe" "$dir/setup.exe"
-  zel_start "$dir" setup.exe /s
-  zel_check "[$options] exit code" "$(zel_exit_code 180)" 0
-  for f in "$src"/*; do
-    cmp -s "$f" "$dir/$(basename "$f")"
-    zel_check "[$options] $(basename "$f") identical" "$?" 0
-  done
-done <<'CASES'
+zel_install_cases "$src" "$work" <<'CASES'
 -mppm --filter=auto|ppm-filtered.exe
 -mppm --filter=off|ppm-plain.exe
 -m3 --filter=auto|lz-filtered.exe

@@ -135,6 +135,32 @@ zel_done() {
   exit 0
 }
 
+# zel_install_cases SRC WORK: for every line "PACKER OPTIONS|INSTALLER" on standard input,
+# packs SRC into WORK/INSTALLER with those options, installs it silently in a fresh folder
+# and checks its exit code and that every file of SRC came out identical. The installers
+# stay in WORK.
+zel_install_cases() {
+  local src=$1 work=$2 options exe dir
+  while IFS='|' read -r options exe; do
+    [ -n "$exe" ] || continue
+    # shellcheck disable=SC2086
+    zel_make_installer "$work/$exe" "" "$src" $options
+    dir=$(zel_tmpdir)
+    cp "$work/$exe" "$dir/setup.exe"
+    zel_start "$dir" setup.exe /s
+    zel_check "[$options] exit code" "$(zel_exit_code 180)" 0
+    zel_check "[$options] files identical" "$(zel_differing_files "$src" "$dir")" ""
+  done
+}
+
+# zel_differing_files SRC DIR: the files of SRC (./name) missing from DIR or different there.
+zel_differing_files() {
+  local f
+  (cd "$1" && find . -type f | sort) | while read -r f; do
+    cmp -s "$1/$f" "$2/$f" || echo "$f"
+  done
+}
+
 # zel_demo_files DIR: a few small files in DIR (text, a sub-folder, some compressible data).
 zel_demo_files() {
   mkdir -p "$1/docs"

@@ -23,19 +23,7 @@ PY
 work=$(zel_tmpdir)
 
 # options | installer
-while IFS='|' read -r options exe; do
-  [ -n "$exe" ] || continue
-  # shellcheck disable=SC2086
-  zel_make_installer "$work/$exe" "" "$src" $options
-  dir=$(zel_tmpdir)
-  cp "$work/$exe" "$dir/setup.exe"
-  zel_start "$dir" setup.exe /s
-  zel_check "[$options] exit code" "$(zel_exit_code 180)" 0
-  (cd "$src" && find . -type f) | while read -r f; do
-    cmp -s "$src/$f" "$dir/$f" || echo "$f"
-  done >"$work/differ"
-  zel_check "[$options] files identical" "$(cat "$work/differ")" ""
-done <<'CASES'
+zel_install_cases "$src" "$work" <<'CASES'
 -m1|m1.exe
 -m2|m2.exe
 -m3|m3.exe

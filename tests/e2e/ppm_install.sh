@@ -27,19 +27,7 @@ printf 'notes\n' >"$src/docs/notes.txt"
 work=$(zel_tmpdir)
 
 # options | installer
-while IFS='|' read -r options exe; do
-  [ -n "$exe" ] || continue
-  # shellcheck disable=SC2086
-  zel_make_installer "$work/$exe" "" "$src" $options
-  dir=$(zel_tmpdir)
-  cp "$work/$exe" "$dir/setup.exe"
-  zel_start "$dir" setup.exe /s
-  zel_check "[$options] exit code" "$(zel_exit_code 180)" 0
-  for f in story.txt docs/licence.txt docs/notes.txt; do
-    cmp -s "$src/$f" "$dir/$f"
-    zel_check "[$options] $f identical" "$?" 0
-  done
-done <<'CASES'
+zel_install_cases "$src" "$work" <<'CASES'
 -mppm|default.exe
 -mppm:8:1|restarts.exe
 --solid -mppm:4:2|solid.exe
