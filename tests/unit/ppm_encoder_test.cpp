@@ -6,7 +6,6 @@
 #include <string>
 
 #include "ppm_test_inputs.h"
-#include "unpack/lz_decoder.h"
 #include "vekpack/compress.h"
 #include "vekpack/ppm/ppm_encoder.h"
 
@@ -36,17 +35,9 @@ std::vector<Packed> packFiles(const PackOptions& options, const std::vector<std:
 
 std::vector<std::vector<uint8_t>> unpackFiles(const std::vector<Packed>& packed,
                                               const std::vector<std::vector<uint8_t>>& files, bool solid) {
-  ppmtest::MemoryIo io;
-  LzDecoder decoder;
-  decoder.create(&io);
-  std::vector<std::vector<uint8_t>> out;
-  for (size_t i = 0; i < packed.size(); ++i) {
-    io.load(packed[i].bytes);
-    decoder.expectedSize = files[i].size();
-    decoder.decode(packed[i].coding.unpackVersion, solid && i > 0);
-    out.push_back(io.output);
-  }
-  return out;
+  std::vector<ppmtest::PackedFile> in;
+  for (size_t i = 0; i < packed.size(); ++i) in.push_back({packed[i].bytes, files[i].size(), packed[i].coding.unpackVersion});
+  return ppmtest::decodeFiles(in, solid);
 }
 
 // A packed file starts with a PPM block when the top bit of its first byte is set.

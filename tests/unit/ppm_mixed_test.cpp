@@ -7,7 +7,6 @@
 #include <string>
 
 #include "ppm_test_inputs.h"
-#include "unpack/lz_decoder.h"
 #include "vekpack/ppm/mixed_stream_coder.h"
 
 namespace {
@@ -45,25 +44,6 @@ Bytes almostText(size_t n) {
   return out;
 }
 
-struct Coded {
-  Bytes packed;
-  size_t size;
-};
-
-std::vector<Bytes> decodeAll(const std::vector<Coded>& files, bool solid) {
-  ppmtest::MemoryIo io;
-  LzDecoder decoder;
-  decoder.create(&io);
-  std::vector<Bytes> out;
-  for (size_t i = 0; i < files.size(); ++i) {
-    io.load(files[i].packed);
-    decoder.expectedSize = files[i].size;
-    decoder.decode(29, solid && i > 0);
-    out.push_back(io.output);
-  }
-  return out;
-}
-
 TEST(MixedStream, SwitchesInsideFilesAndMixesKindsInSolidStreams) {
   const size_t S = MixedStreamCoder::kStretch;
   const Bytes text = ppmtest::words(400000), noise = ppmtest::lcgBytes(200000), calls = code(2 * S),
@@ -97,9 +77,9 @@ TEST(MixedStream, SwitchesInsideFilesAndMixesKindsInSolidStreams) {
     options.level = c.level;
     options.filterMode = c.filter;
     MixedStreamCoder coder(options, vekpack::ppm::PpmParams{6, 8});
-    std::vector<Coded> coded;
+    std::vector<ppmtest::PackedFile> coded;
     for (size_t i = 0; i < files.size(); ++i) {
-      Coded f{{}, files[i].size()};
+      ppmtest::PackedFile f{{}, files[i].size()};
       coder.beginFile(c.solid && i > 0);
       for (size_t at = 0; at < files[i].size(); at += 40000)
         coder.write(files[i].data() + at, std::min<size_t>(40000, files[i].size() - at), f.packed);
@@ -112,7 +92,7 @@ TEST(MixedStream, SwitchesInsideFilesAndMixesKindsInSolidStreams) {
     EXPECT_GT(coder.counts().ppmStretches, 0u);
     EXPECT_GT(coder.counts().lzStretches, 0u);
 
-    std::vector<Bytes> back = decodeAll(coded, c.solid);
+    std::vector<Bytes> back = ppmtest::decodeFiles(coded, c.solid);
     for (size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(back[i] == files[i]) << "file " << i;
     // In one stream the last file's noise is a far match into file 1, across PPM blocks.
     if (c.solid) {

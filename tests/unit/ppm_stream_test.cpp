@@ -61,25 +61,8 @@ std::vector<uint8_t> ppmFile(PpmFileCoder& coder, const std::vector<uint8_t>& da
   return std::move(coder.packed());
 }
 
-struct PackedFile {
-  std::vector<uint8_t> packed;
-  size_t size;
-};
-
-// Decodes files one after the other with one decoder; later files solid if asked.
-std::vector<std::vector<uint8_t>> decodeFiles(const std::vector<PackedFile>& files, bool solid) {
-  ppmtest::MemoryIo io;
-  LzDecoder decoder;
-  decoder.create(&io);
-  std::vector<std::vector<uint8_t>> out;
-  for (size_t i = 0; i < files.size(); ++i) {
-    io.load(files[i].packed);
-    decoder.expectedSize = files[i].size;
-    decoder.decode(29, solid && i > 0);
-    out.push_back(io.output);
-  }
-  return out;
-}
+using ppmtest::decodeFiles;
+using ppmtest::PackedFile;
 
 std::vector<uint8_t> decodeOne(const std::vector<uint8_t>& packed, size_t size) {
   return decodeFiles({{packed, size}}, false)[0];

@@ -10,6 +10,7 @@
 
 #include "support/memory_io.h"
 #include "unpack/bit_reader.h"
+#include "unpack/lz_decoder.h"
 #include "unpack/ppm_decoder.h"
 #include "vekpack/ppm/ppm_model_encoder.h"
 
@@ -88,6 +89,28 @@ inline BareDecode decodeBare(const std::vector<uint8_t>& packed, int order, uint
   }
   result.consumed = io.delivered() - size_t(reader.validEnd - reader.position);
   return result;
+}
+
+// One file's packed data as a decoder gets it.
+struct PackedFile {
+  std::vector<uint8_t> packed;
+  size_t size;       // unpacked size
+  int version = 29;  // unpack version
+};
+
+// Decodes files one after the other with one decoder; later files solid if asked.
+inline std::vector<std::vector<uint8_t>> decodeFiles(const std::vector<PackedFile>& files, bool solid) {
+  MemoryIo io;
+  LzDecoder decoder;
+  decoder.create(&io);
+  std::vector<std::vector<uint8_t>> out;
+  for (size_t i = 0; i < files.size(); ++i) {
+    io.load(files[i].packed);
+    decoder.expectedSize = files[i].size;
+    decoder.decode(files[i].version, solid && i > 0);
+    out.push_back(io.output);
+  }
+  return out;
 }
 
 }  // namespace ppmtest
