@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installers whose files are PPM-packed: silent installs of -mppm archives (default model,
 # a 1 MiB model that restarts many times, a solid archive) and of the automatic choice
-# of -m5 come out identical; a damaged PPM file ends with the CRC error (exit 3).
+# of -m5 (also solid, where text and binary files share one stream and a file of text,
+# code and text switches between PPM and LZ inside itself) come out identical; a damaged
+# PPM file ends with the CRC error (exit 3).
 . "$(dirname "$0")/lib.sh"
 zel_require
 caption="Zelmor self-extracting archive"
@@ -24,6 +26,9 @@ while size < 1500000:
 open(sys.argv[1], "w", newline="").write("".join(out))
 PY
 printf 'notes\n' >"$src/docs/notes.txt"
+mkdir -p "$src/bin"
+cp "$ZEL_MODULE" "$src/bin/module.exe"
+head -c 300000 "$src/story.txt" | cat - "$ZEL_MODULE" "$src/docs/licence.txt" >"$src/bin/mixed.dat"
 work=$(zel_tmpdir)
 
 # options | installer
@@ -32,6 +37,7 @@ zel_install_cases "$src" "$work" <<'CASES'
 -mppm:8:1|restarts.exe
 --solid -mppm:4:2|solid.exe
 -m5|auto.exe
+--solid -m5|auto-solid.exe
 CASES
 
 # One byte of the PPM-packed story changed: the CRC check reports it.
