@@ -13,8 +13,16 @@ class LzIo;
 // The reading rules, shared by BitReader and the LZ decoder's register copy of it:
 // the next 16 bits without consuming them, and consuming n bits.
 inline uint32_t PeekBits16(const uint8_t* buffer, int32_t position, uint32_t bitOffset) {
+  // Four bytes at once (the guard bytes keep the load inside the buffer); the fourth
+  // never reaches the 16 bits returned.
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  uint32_t v;
+  std::memcpy(&v, buffer + position, 4);
+  v = __builtin_bswap32(v);
+#else
   const uint8_t* p = buffer + position;
-  uint32_t v = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8);
+  uint32_t v = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+#endif
   return (v << bitOffset) >> 16;
 }
 inline void SkipBitsAt(int32_t& position, uint32_t& bitOffset, uint32_t n) {
