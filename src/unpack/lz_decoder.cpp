@@ -15,18 +15,57 @@ namespace {
 // the longest step (a PPM match of 255 + 32 bytes) must not overwrite undelivered bytes.
 constexpr uint32_t kFlushMargin = 288;
 
-// The bit position in registers for the hot loop; same reading rules as BitReader.
+// The bit input in registers for the hot loop: up to 63 bits ahead in a 64-bit word,
+// topped up with one 8-byte load, so a symbol costs a shift instead of three loads. It
+// reads exactly the bits BitReader would (the guard bytes keep the loads inside the
+// buffer) and converts back to BitReader's byte and bit position around the rare calls
+// out of the loop.
 struct LocalBits {
   const uint8_t* buffer;
-  int32_t position;
-  uint32_t bitOffset;
+  int32_t position = 0;  // next byte not yet in `bits`
+  uint64_t bits = 0;     // the next `count` bits, most significant first
+  uint32_t count = 0;
 
-  uint32_t peekBits() const { return PeekBits16(buffer, position, bitOffset); }
-  void skipBits(uint32_t n) { SkipBitsAt(position, bitOffset, n); }
+  // Tops up to at least 56 bits. Bits below `count` that are already there are the
+  // same bytes the new load puts there, so OR-ing keeps them.
+  void fill() {
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t v;
+    std::memcpy(&v, buffer + position, 8);
+    v = __builtin_bswap64(v);
+#else
+    uint64_t v = 0;
+    for (int i = 0; i < 8; i++) v = (v << 8) | buffer[position + i];
+#endif
+    bits |= v >> count;
+    uint32_t bytes = (63 - count) >> 3;
+    position += int32_t(bytes);
+    count += bytes * 8;
+  }
+  void topUp() {
+    if (count < 32) fill();
+  }
+  uint32_t peekBits() const { return uint32_t(bits >> 48); }
+  void skipBits(uint32_t n) {
+    bits <<= n;
+    count -= n;
+  }
   uint32_t takeBits(uint32_t n) {
     uint32_t v = peekBits() >> (16 - n);
     skipBits(n);
     return v;
+  }
+  void loadFrom(const BitReader& r) {
+    position = r.position;
+    bits = 0;
+    count = 0;
+    fill();
+    skipBits(r.bitOffset);
+  }
+  void storeTo(BitReader& r) const {
+    int64_t bit = int64_t(position) * 8 - count;
+    r.position = int32_t(bit >> 3);
+    r.bitOffset = uint32_t(bit & 7);
   }
 };
 
@@ -103,15 +142,10 @@ void LzDecoder::copyMatch(uint32_t length, uint32_t distance) {
 void LzDecoder::decodeLoop() {
   uint8_t* const win = window;
   const DistanceSlots& slots = kDistanceSlots;
-  LocalBits in{input.buffer, input.position, input.bitOffset};
-  auto save = [&] {
-    input.position = in.position;
-    input.bitOffset = in.bitOffset;
-  };
-  auto load = [&] {
-    in.position = input.position;
-    in.bitOffset = input.bitOffset;
-  };
+  LocalBits in{input.buffer};
+  in.loadFrom(input);
+  auto save = [&] { in.storeTo(input); };
+  auto load = [&] { in.loadFrom(input); };
 
   for (;;) {
     if (in.position > input.refillMark) {
@@ -131,6 +165,9 @@ void LzDecoder::decodeLoop() {
       continue;
     }
 
+    // At least 32 bits before each symbol group: a symbol takes at most 16 bits, its
+    // extra bits at most 14 more.
+    in.topUp();
     uint32_t s = decodeSymbol(in, mainTable);
     if (s < 256) {
       win[decodePos] = uint8_t(s);
@@ -141,6 +178,7 @@ void LzDecoder::decodeLoop() {
       uint32_t k = s - kCodeMatchFirst;
       uint32_t length = kLengthBase[k] + 3;
       if (kLengthBits[k] != 0) length += in.takeBits(kLengthBits[k]);
+      in.topUp();
       uint32_t d = decodeSymbol(in, distanceTable);
       uint32_t distance = slots.base[d] + 1;
       uint32_t b = slots.bits[d];
@@ -156,6 +194,7 @@ void LzDecoder::decodeLoop() {
             lowBitsRepeats--;
             distance += lowBitsLast;
           } else {
+            in.topUp();
             uint32_t low = decodeSymbol(in, lowDistanceTable);
             if (low == kLowRepeatSymbol) {
               lowBitsRepeats = 15;
@@ -197,6 +236,7 @@ void LzDecoder::decodeLoop() {
       uint32_t distance = recentDistances[i];
       for (; i > 0; i--) recentDistances[i] = recentDistances[i - 1];
       recentDistances[0] = distance;
+      in.topUp();
       uint32_t k = decodeSymbol(in, repeatLengthTable);
       uint32_t length = kLengthBase[k] + 2;
       if (kLengthBits[k] != 0) length += in.takeBits(kLengthBits[k]);
