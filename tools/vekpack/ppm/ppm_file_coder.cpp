@@ -99,8 +99,18 @@ uint32_t PpmFileCoder::findMatch(size_t pos, size_t end, uint32_t& distance) {
   uint64_t d = pos - cand;
   if (d < kPpmMatchMinDistance || d > kMaxDistance) return 0;
   size_t limit = end - pos < kPpmMatchMaxLength ? end - pos : kPpmMatchMaxLength;
+  // Only copies of at least `need` bytes are used: most candidates fail at its last byte.
+  const uint8_t* a = &history_[cand];
+  const uint8_t* b = &history_[pos];
+  size_t need = settings_.minMatch > kPpmMatchMinLength ? settings_.minMatch : kPpmMatchMinLength;
+  if (need > limit || a[need - 1] != b[need - 1]) return 0;
   size_t n = 0;
-  while (n < limit && history_[cand + n] == history_[pos + n]) ++n;
+  for (uint64_t x, y; n + 8 <= limit; n += 8) {
+    std::memcpy(&x, a + n, 8);
+    std::memcpy(&y, b + n, 8);
+    if (x != y) break;
+  }
+  while (n < limit && a[n] == b[n]) ++n;
   distance = static_cast<uint32_t>(d);
   return static_cast<uint32_t>(n);
 }
