@@ -19,10 +19,17 @@
 #include "ui/win32/win_state.h"
 
 namespace {
+// The password, next-volume and rename prompts are one kind of dialog: a text to show and
+// one line to ask for. They differ only in their controls.
 struct TextRequest {
-  const char* shown;
-  char* buffer;
+  char* buffer;        // the line: OK stores the edit control's text here
   size_t size;
+  int editId;          // the edit control
+  bool editStartsFilled;  // the edit control starts with `buffer`
+  int shownId;         // a control showing `shown` (0: none)
+  const char* shown;
+  int editLimit;       // most characters to type (0: the control's own limit)
+  bool browse;         // IDC_VOLUME_BROWSE chooses a file for the line
 };
 
 struct ReplaceRequest {
@@ -43,56 +50,38 @@ INT_PTR Run(const char* dialog, DLGPROC proc, void* request) {
                          reinterpret_cast<LPARAM>(request));
 }
 
-INT_PTR CALLBACK PasswordProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
-  TextRequest* req = reinterpret_cast<TextRequest*>(GetWindowLongPtrA(dlg, DWLP_USER));
-  switch (msg) {
-    case WM_INITDIALOG:
-      SetWindowLongPtrA(dlg, DWLP_USER, lp);
-      req = reinterpret_cast<TextRequest*>(lp);
-      SetDlgItemTextA(dlg, IDC_PASSWORD_NAME, req->shown);
-      SendDlgItemMessageA(dlg, IDC_PASSWORD, EM_LIMITTEXT, kPasswordBufferSize - 1, 0);
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wp) == IDOK) {
-        GetDlgItemTextA(dlg, IDC_PASSWORD, req->buffer, static_cast<int>(req->size));
-        EndDialog(dlg, 1);
-        return TRUE;
-      }
-      if (LOWORD(wp) == IDCANCEL) {
-        EndDialog(dlg, 0);
-        return TRUE;
-      }
-      break;
-  }
-  return FALSE;
+void BrowseForLine(HWND dlg, TextRequest& req) {
+  char path[kPathBufferSize];
+  CopyText(path, sizeof path, req.buffer);
+  char pattern[kPathBufferSize];
+  CopyText(pattern, sizeof pattern, NameStart(req.buffer));
+  if (ChooseFile(dlg, LoadText(TextNextVolume), path, pattern)) SetDlgItemTextA(dlg, req.editId, path);
 }
 
-INT_PTR CALLBACK NextVolumeProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+INT_PTR CALLBACK TextProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   TextRequest* req = reinterpret_cast<TextRequest*>(GetWindowLongPtrA(dlg, DWLP_USER));
   switch (msg) {
     case WM_INITDIALOG:
       SetWindowLongPtrA(dlg, DWLP_USER, lp);
       req = reinterpret_cast<TextRequest*>(lp);
-      SetDlgItemTextA(dlg, IDC_VOLUME_NAME, req->buffer);
+      if (req->shownId != 0) SetDlgItemTextA(dlg, req->shownId, req->shown);
+      if (req->editStartsFilled) SetDlgItemTextA(dlg, req->editId, req->buffer);
+      if (req->editLimit != 0) SendDlgItemMessageA(dlg, req->editId, EM_LIMITTEXT, WPARAM(req->editLimit), 0);
       return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wp)) {
         case IDOK:
-          GetDlgItemTextA(dlg, IDC_VOLUME_NAME, req->buffer, static_cast<int>(req->size));
+          // The whole buffer: a long line is kept, not cut short.
+          GetDlgItemTextA(dlg, req->editId, req->buffer, static_cast<int>(req->size));
           EndDialog(dlg, 1);
           return TRUE;
         case IDCANCEL:
           EndDialog(dlg, 0);
           return TRUE;
-        case IDC_VOLUME_BROWSE: {
-          char path[kPathBufferSize];
-          CopyText(path, sizeof path, req->buffer);
-          char pattern[kPathBufferSize];
-          CopyText(pattern, sizeof pattern, NameStart(req->buffer));
-          if (ChooseFile(dlg, LoadText(TextNextVolume), path, pattern))
-            SetDlgItemTextA(dlg, IDC_VOLUME_NAME, path);
+        case IDC_VOLUME_BROWSE:  // the same id is an edit control in other prompts
+          if (!req->browse) break;
+          BrowseForLine(dlg, *req);
           return TRUE;
-        }
       }
       break;
   }
@@ -170,40 +159,16 @@ INT_PTR CALLBACK ReplaceProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   return FALSE;
 }
 
-INT_PTR CALLBACK RenameProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
-  TextRequest* req = reinterpret_cast<TextRequest*>(GetWindowLongPtrA(dlg, DWLP_USER));
-  switch (msg) {
-    case WM_INITDIALOG:
-      SetWindowLongPtrA(dlg, DWLP_USER, lp);
-      req = reinterpret_cast<TextRequest*>(lp);
-      SetDlgItemTextA(dlg, IDC_OLD_NAME, req->buffer);
-      SetDlgItemTextA(dlg, IDC_NEW_NAME, req->buffer);
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wp) == IDOK) {
-        // The whole buffer: a long new name is kept, not cut short.
-        GetDlgItemTextA(dlg, IDC_NEW_NAME, req->buffer, static_cast<int>(req->size));
-        EndDialog(dlg, 1);
-        return TRUE;
-      }
-      if (LOWORD(wp) == IDCANCEL) {
-        EndDialog(dlg, 0);
-        return TRUE;
-      }
-      break;
-  }
-  return FALSE;
-}
 }  // namespace
 
 bool PromptPassword(const char* itemName, char* out, size_t outSize) {
-  TextRequest req = {itemName, out, outSize};
-  return Run("GETPASSWORD1", PasswordProc, &req) == 1;
+  TextRequest req = {out, outSize, IDC_PASSWORD, false, IDC_PASSWORD_NAME, itemName, kPasswordBufferSize - 1, false};
+  return Run("GETPASSWORD1", TextProc, &req) == 1;
 }
 
 int PromptNextVolume(char* name, size_t nameSize) {
-  TextRequest req = {name, name, nameSize};
-  return Run("ASKNEXTVOL", NextVolumeProc, &req) == 1 ? 1 : 0;
+  TextRequest req = {name, nameSize, IDC_VOLUME_NAME, true, 0, nullptr, 0, true};
+  return Run("ASKNEXTVOL", TextProc, &req) == 1 ? 1 : 0;
 }
 
 int PromptReplace(const char* name, uint64_t newSize, uint32_t newDosTime) {
@@ -215,8 +180,8 @@ int PromptReplace(const char* name, uint64_t newSize, uint32_t newDosTime) {
 bool PromptRename(char* name, size_t nameSize) {
   char edited[kPathBufferSize];
   CopyText(edited, sizeof edited, name);
-  TextRequest req = {edited, edited, sizeof edited};
-  if (Run("RENAMEDLG", RenameProc, &req) != 1) return false;
+  TextRequest req = {edited, sizeof edited, IDC_NEW_NAME, true, IDC_OLD_NAME, name, 0, false};
+  if (Run("RENAMEDLG", TextProc, &req) != 1) return false;
   CopyText(name, nameSize, edited);
   return true;
 }
