@@ -202,23 +202,6 @@ void OutputFile::rawWrite(const uint8_t* data, size_t size) {
   }
 }
 
-void OutputFile::flush() {
-  if (buffer_.empty()) return;
-  rawWrite(buffer_.data(), buffer_.size());
-  buffer_.clear();
-}
-
-void OutputFile::write(const void* data, size_t size) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  position_ += size;
-  if (buffer_.size() + size > buffer_.capacity()) flush();
-  if (size >= buffer_.capacity()) {
-    rawWrite(p, size);
-  } else {
-    buffer_.insert(buffer_.end(), p, p + size);
-  }
-}
-
 void OutputFile::seek(uint64_t offset) {
   flush();
   LARGE_INTEGER li;
