@@ -104,14 +104,6 @@ void makeFolders(const std::string& path) {
 
 bool isTerminal(int fd) { return isatty(fd) != 0; }
 
-std::vector<uint8_t> readWholeFile(const std::string& path) {
-  InputFile in(path);
-  std::vector<uint8_t> data;
-  uint8_t buffer[65536];
-  while (size_t n = in.read(buffer, sizeof buffer)) data.insert(data.end(), buffer, buffer + n);
-  return data;
-}
-
 void writeWholeFile(const std::string& path, const std::vector<uint8_t>& data) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw PackError("Cannot create " + path + ": " + systemError(), ExitCreate);

@@ -136,14 +136,6 @@ void makeFolders(const std::string& path) {
 
 bool isTerminal(int fd) { return _isatty(fd) != 0; }
 
-std::vector<uint8_t> readWholeFile(const std::string& path) {
-  InputFile in(path);
-  std::vector<uint8_t> data;
-  uint8_t buffer[65536];
-  while (size_t n = in.read(buffer, sizeof buffer)) data.insert(data.end(), buffer, buffer + n);
-  return data;
-}
-
 void writeWholeFile(const std::string& path, const std::vector<uint8_t>& data) {
   HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) throw PackError("Cannot create " + path + ": " + systemError(), ExitCreate);
