@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build of vekpack under Wine: it reads archives made by the host packer
 # (test, extract, compare with the source tree) and, given the same tree, writes the very
-# same bytes as the host packer.
+# same bytes as the host packer (stored, LZ, and the LZ/PPM choice of -m5).
 set -u
 : "${ZEL_BUILD:?}" "${ZEL_HOST_BUILD:?}" "${ZEL_SOURCE:?}"
 : "${ZEL_WINE_RUN:=$ZEL_SOURCE/scripts/wine-run.sh}"
@@ -26,7 +26,7 @@ printf 'locked' > tree/read-only.txt
 chmod a-w tree/read-only.txt
 touch -d '2021-03-04 05:06:07.1234567' tree/hello.txt
 
-for method in -m0 -m3; do
+for method in -m0 -m3 -m5; do
   "$host" create -q "$method" host.vek tree || fail "host create $method"
   "$ZEL_WINE_RUN" "$win" test -q host.vek || fail "wine test $method"
   rm -rf out
