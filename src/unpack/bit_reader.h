@@ -10,25 +10,24 @@
 
 class LzIo;
 
-// The reading rules, shared by BitReader and the LZ decoder's register copy of it:
-// the next 16 bits without consuming them, and consuming n bits.
-inline uint32_t PeekBits16(const uint8_t* buffer, int32_t position, uint32_t bitOffset) {
-  // Four bytes at once (the guard bytes keep the load inside the buffer); the fourth
-  // never reaches the 16 bits returned.
+// Big-endian loads: one load and a byte swap where the compiler offers it.
+inline uint32_t LoadBigEndian32(const uint8_t* p) {
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   uint32_t v;
-  std::memcpy(&v, buffer + position, 4);
-  v = __builtin_bswap32(v);
+  std::memcpy(&v, p, 4);
+  return __builtin_bswap32(v);
 #else
-  const uint8_t* p = buffer + position;
-  uint32_t v = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 #endif
-  return (v << bitOffset) >> 16;
 }
-inline void SkipBitsAt(int32_t& position, uint32_t& bitOffset, uint32_t n) {
-  n += bitOffset;
-  position += int32_t(n >> 3);
-  bitOffset = n & 7;
+inline uint64_t LoadBigEndian64(const uint8_t* p) {
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return __builtin_bswap64(v);
+#else
+  return (uint64_t(LoadBigEndian32(p)) << 32) | LoadBigEndian32(p + 4);
+#endif
 }
 
 class BitReader {
@@ -42,9 +41,14 @@ class BitReader {
   BitReader(const BitReader&) = delete;
   BitReader& operator=(const BitReader&) = delete;
 
-  // Next 16 bits without consuming them.
-  uint32_t peekBits() const { return PeekBits16(buffer, position, bitOffset); }
-  void skipBits(uint32_t n) { SkipBitsAt(position, bitOffset, n); }
+  // Next 16 bits without consuming them: four bytes at once (the guard bytes keep the
+  // load inside the buffer); the fourth never reaches the 16 bits returned.
+  uint32_t peekBits() const { return (LoadBigEndian32(buffer + position) << bitOffset) >> 16; }
+  void skipBits(uint32_t n) {
+    n += bitOffset;
+    position += int32_t(n >> 3);
+    bitOffset = n & 7;
+  }
   // Takes n (1..16) bits as a number.
   uint32_t takeBits(uint32_t n) {
     uint32_t v = peekBits() >> (16 - n);

@@ -29,15 +29,7 @@ struct LocalBits {
   // Tops up to at least 56 bits. Bits below `count` that are already there are the
   // same bytes the new load puts there, so OR-ing keeps them.
   void fill() {
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint64_t v;
-    std::memcpy(&v, buffer + position, 8);
-    v = __builtin_bswap64(v);
-#else
-    uint64_t v = 0;
-    for (int i = 0; i < 8; i++) v = (v << 8) | buffer[position + i];
-#endif
-    bits |= v >> count;
+    bits |= LoadBigEndian64(buffer + position) >> count;
     uint32_t bytes = (63 - count) >> 3;
     position += int32_t(bytes);
     count += bytes * 8;
