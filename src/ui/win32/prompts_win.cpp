@@ -38,13 +38,6 @@ struct ReplaceRequest {
   uint32_t newDosTime;
 };
 
-void FormatInto(char* buf, size_t size, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  FormatStringV(buf, size, format, args);
-  va_end(args);
-}
-
 INT_PTR Run(const char* dialog, DLGPROC proc, void* request) {
   return DialogBoxParamA(TheWinRun().Instance, dialog, MainWindow(), proc,
                          reinterpret_cast<LPARAM>(request));
@@ -94,14 +87,14 @@ void ShowTime(HWND dlg, int id, const FILETIME& localTime) {
   char date[64], time[64], line[256];
   if (!GetDateFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, date, sizeof date)) date[0] = 0;
   if (!GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &st, nullptr, time, sizeof time)) time[0] = 0;
-  FormatInto(line, sizeof line, "%s %s %s", LoadText(TextModifiedOn), date, time);
+  FormatString(line, sizeof line, "%s %s %s", LoadText(TextModifiedOn), date, time);
   SetDlgItemTextA(dlg, id, line);
 }
 
 void ShowSize(HWND dlg, int id, uint64_t size) {
   char number[kNumberBufferSize], line[128];
   FormatNumber(static_cast<int64_t>(size), number, sizeof number);
-  FormatInto(line, sizeof line, "%s %s", number, LoadText(TextBytes));
+  FormatString(line, sizeof line, "%s %s", number, LoadText(TextBytes));
   SetDlgItemTextA(dlg, id, line);
 }
 
