@@ -95,8 +95,8 @@ const std::vector<Packed>& packed(int level, bool filters) {
       std::vector<uint8_t> copy = p.bytes;
       k.blocks = vekpack::planFilters(copy.data(), copy.size(), 0, vekpack::FilterSettings()).size();
     }
-    vekpack::lz::LzEncoder encoder(
-        level, filters ? std::make_unique<vekpack::StreamFilters>(vekpack::FilterSettings()) : nullptr);
+    vekpack::StreamFilters planner{vekpack::FilterSettings()};
+    vekpack::lz::LzEncoder encoder(level, filters ? &planner : nullptr);
     encoder.beginFile(false);
     encoder.write(p.bytes.data(), p.bytes.size(), k.stream);
     encoder.endFile(k.stream);

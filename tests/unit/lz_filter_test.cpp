@@ -100,7 +100,8 @@ FilterSettings Mode(FilterMode mode, uint32_t channels = 0) {
 // Packs the files as one stream (solid) or each on its own, fed in pieces so that the
 // filters plan piece by piece; returns the packed bytes of every file.
 std::vector<Bytes> Pack(const std::vector<Bytes>& files, int level, const FilterSettings& settings, bool solid) {
-  vekpack::lz::LzEncoder encoder(level, std::make_unique<vekpack::StreamFilters>(settings));
+  vekpack::StreamFilters filters(settings);
+  vekpack::lz::LzEncoder encoder(level, &filters);
   std::vector<Bytes> packed;
   for (size_t i = 0; i < files.size(); i++) {
     Bytes p;

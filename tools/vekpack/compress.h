@@ -31,6 +31,12 @@ class VectorSink : public ByteSink {
   std::vector<uint8_t> bytes;
 };
 
+// Hands bytes an encoder gathered to `out` and empties the gathering vector.
+inline void drainInto(std::vector<uint8_t>& bytes, ByteSink& out) {
+  if (!bytes.empty()) out.put(bytes.data(), bytes.size());
+  bytes.clear();
+}
+
 // What an encoder is told about the file it is about to pack.
 struct FileInfo {
   std::string name;       // archived name, '\' separated, UTF-8

@@ -21,6 +21,11 @@
 
 namespace vekpack {
 
+// How a coder uses the filters it is given: it begins files and prepares the bytes
+// written itself, or another coder of the stream shares them and the caller does both
+// (the coder then only sends the records that fall due while it codes).
+enum class FilterUse { Prepare, RecordsOnly };
+
 class StreamFilters {
  public:
   // Throws PackError for a --filter value it does not know.

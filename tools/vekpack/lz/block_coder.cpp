@@ -298,11 +298,8 @@ void BlockCoder::writeBlock(size_t n, std::vector<uint8_t>& out) {
   if (keep) counts.keptTables++;
   if (!keep) {
     (delta ? counts.deltaHeaders : counts.absoluteHeaders)++;
-    if (tablesValid) {
-      // Close the open block (or the previous file's tables) and announce new ones.
-      writer.put(codes[kCodeBlockEnd], lengths[kCodeBlockEnd]);
-      writer.put(1, 1);
-    }
+    // Close the open block (or the previous file's tables) and announce new ones.
+    if (tablesValid) endBlock(1, 1);
     writer.align();
     writeHeader(writer, newLengths, delta);
     std::memcpy(lengths, newLengths, sizeof lengths);
@@ -324,21 +321,22 @@ void BlockCoder::writeBlock(size_t n, std::vector<uint8_t>& out) {
 void BlockCoder::endFile(std::vector<uint8_t>& out) {
   if (!tokens.empty() || !tablesValid) writeBlock(tokens.size(), out);
   // End of the file's data; the next file of a solid stream keeps these tables.
-  writer.put(codes[kCodeBlockEnd], lengths[kCodeBlockEnd]);
-  writer.put(0, 2);
+  endBlock(0, 2);
   writer.align();
   drain(out);
 }
 
 void BlockCoder::handOver(std::vector<uint8_t>& out) {
   if (!tokens.empty()) writeBlock(tokens.size(), out);
-  if (tablesValid) {
-    writer.put(codes[kCodeBlockEnd], lengths[kCodeBlockEnd]);
-    writer.put(1, 1);
-  }
+  if (tablesValid) endBlock(1, 1);  // a new block header follows
   writer.align();
   tablesValid = false;
   drain(out);
+}
+
+void BlockCoder::endBlock(uint32_t how, uint32_t bits) {
+  writer.put(codes[kCodeBlockEnd], lengths[kCodeBlockEnd]);
+  writer.put(how, bits);
 }
 
 void BlockCoder::drain(std::vector<uint8_t>& out) {

@@ -73,6 +73,9 @@ class BlockCoder {
   void codeTokens(const Token* t, size_t count, Sink& sink);
   void count(const Token* t, size_t n, Frequencies& f);
   void writeHeader(BitWriter& w, const uint8_t* lengths, bool delta);
+  // The end-of-block code with the tables in force, then what follows it: 1 (one bit) a
+  // new block header, 00 the end of the file, keeping the tables.
+  void endBlock(uint32_t how, uint32_t bits);
   void drain(std::vector<uint8_t>& out);
 
   size_t maxTokens;

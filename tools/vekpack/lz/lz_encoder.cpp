@@ -84,22 +84,12 @@ LevelSettings SettingsForLevel(int level) {
   return table[std::clamp(level, 1, 5) - 1];
 }
 
-LzEncoder::LzEncoder(int level)
+LzEncoder::LzEncoder(int level, StreamFilters* f, FilterUse use)
     : settings(SettingsForLevel(level)),
       finder(new MatchFinder(settings.chainDepth, settings.niceLength)),
-      coder(new BlockCoder(settings.blockTokens)) {}
-
-LzEncoder::LzEncoder(int level, std::unique_ptr<StreamFilters> f) : LzEncoder(level) {
-  if (f && f->enabled()) {
-    ownedFilters = std::move(f);
-    filters = ownedFilters.get();
-  }
-}
-
-LzEncoder::LzEncoder(int level, StreamFilters* shared) : LzEncoder(level) {
-  if (shared && shared->enabled()) filters = shared;
-  preparesFilters = false;
-}
+      coder(new BlockCoder(settings.blockTokens)),
+      filters(f && f->enabled() ? f : nullptr),
+      preparesFilters(use == FilterUse::Prepare) {}
 
 LzEncoder::~LzEncoder() = default;
 
@@ -157,16 +147,21 @@ void LzEncoder::follow(const uint8_t* bytes, size_t size) {
     size_t piece = std::min(size, kParseChunk);
     size_t at = data.size();  // == cursor: everything before was coded
     data.insert(data.end(), bytes, bytes + piece);
-    for (size_t p = at; p + 3 <= data.size(); p++) {
-      finder->insert(data.data(), int32_t(p));
-      finder->lastPair(data.data(), int32_t(p));
-    }
+    addToFinder(at, data.size());
     cursor = data.size();
     filePrepared += piece;
     fileParsed += piece;
     bytes += piece;
     size -= piece;
     if (cursor >= kSlideAt) slideWindow();
+  }
+}
+
+void LzEncoder::addToFinder(size_t from, size_t to) {
+  const uint8_t* base = data.data();
+  for (size_t p = from; p < to && p + 3 <= data.size(); p++) {
+    finder->insert(base, int32_t(p));
+    finder->lastPair(base, int32_t(p));
   }
 }
 
@@ -211,12 +206,9 @@ void LzEncoder::parse(size_t end, std::vector<uint8_t>& out) {
 
   // Inserts every position before q that can be hashed.
   auto insertUpTo = [&](size_t q) {
-    for (; inserted < q; inserted++) {
-      if (inserted + 3 > size) break;
-      finder->insert(base, int32_t(inserted));
-      finder->lastPair(base, int32_t(inserted));
-    }
-    if (inserted < q) inserted = q;
+    if (inserted >= q) return;
+    addToFinder(inserted, q);
+    inserted = q;
   };
 
   // What the chains hold for position p: searched once, since the search adds p.

@@ -11,12 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "vekpack/filters/stream_filters.h"
 #include "vekpack/lz/block_coder.h"
 #include "vekpack/lz/lz_token.h"
-
-namespace vekpack {
-class StreamFilters;
-}
 
 namespace vekpack::lz {
 
@@ -34,13 +31,9 @@ LevelSettings SettingsForLevel(int level);
 
 class LzEncoder {
  public:
-  explicit LzEncoder(int level);
-  // With filters (null: none): planned over every piece of input before it is parsed.
-  LzEncoder(int level, std::unique_ptr<StreamFilters> filters);
-  // With filters the caller shares with another coder of the same stream: the caller
-  // begins files and prepares the bytes before writing them; this encoder only sends the
-  // records that fall due while it codes.
-  LzEncoder(int level, StreamFilters* sharedFilters);
+  // `filters` (optional, not owned): planned over every piece of input before it is
+  // parsed, unless another coder of the stream shares them (`use`).
+  explicit LzEncoder(int level, StreamFilters* filters = nullptr, FilterUse use = FilterUse::Prepare);
   ~LzEncoder();
   LzEncoder(const LzEncoder&) = delete;
   LzEncoder& operator=(const LzEncoder&) = delete;
@@ -71,6 +64,8 @@ class LzEncoder {
 
  private:
   void parse(size_t end, std::vector<uint8_t>& out);
+  // Enters the positions [from, to) that have three bytes to hash into the match finder.
+  void addToFinder(size_t from, size_t to);
   void emit(const Token& t, std::vector<uint8_t>& out);
   // Sends the filter records due before `length` bytes at the parse position, then t.
   void emitAt(const Token& t, uint32_t length, std::vector<uint8_t>& out);
@@ -79,8 +74,7 @@ class LzEncoder {
   LevelSettings settings;
   std::unique_ptr<MatchFinder> finder;
   std::unique_ptr<BlockCoder> coder;
-  std::unique_ptr<StreamFilters> ownedFilters;
-  StreamFilters* filters = nullptr;  // owned or shared; null without filters
+  StreamFilters* filters = nullptr;  // null without filters (or when they are off)
   bool preparesFilters = true;       // false when the caller prepares shared filters
   std::vector<uint8_t> record;  // scratch for the next filter record
   uint64_t filePrepared = 0;    // bytes of the current file buffered (and filtered)

@@ -13,27 +13,23 @@ namespace {
 class LzPackEncoder : public Encoder {
  public:
   explicit LzPackEncoder(const PackOptions& options)
-      : encoder_(options.level, std::make_unique<StreamFilters>(options)), level_(options.level), version_(options.unpackVersion),
-        solid_(options.solid) {}
+      : filters_(options), encoder_(options.level, &filters_), level_(options.level),
+        version_(options.unpackVersion), solid_(options.solid) {}
 
   void beginFile(const FileInfo& file, ByteSink&) override { encoder_.beginFile(file.continuesSolid); }
   void write(const uint8_t* data, size_t size, ByteSink& out) override {
     encoder_.write(data, size, pending_);
-    pass(out);
+    drainInto(pending_, out);
   }
   FileCoding endFile(ByteSink& out) override {
     encoder_.endFile(pending_);
-    pass(out);
+    drainInto(pending_, out);
     return FileCoding{uint8_t('0' + level_), version_};
   }
   bool keepsState() const override { return solid_; }
 
  private:
-  void pass(ByteSink& out) {
-    if (!pending_.empty()) out.put(pending_.data(), pending_.size());
-    pending_.clear();
-  }
-
+  StreamFilters filters_;
   LzEncoder encoder_;
   int level_;
   uint8_t version_;

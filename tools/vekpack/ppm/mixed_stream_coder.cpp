@@ -8,8 +8,8 @@ namespace vekpack::ppm {
 
 MixedStreamCoder::MixedStreamCoder(const PackOptions& options, const PpmParams& params)
     : filters_(options),
-      lz_(options.level, &filters_),
-      ppm_(params, {}, &filters_, PpmFileCoder::FilterUse::RecordsOnly) {
+      lz_(options.level, &filters_, FilterUse::RecordsOnly),
+      ppm_(params, {}, &filters_, FilterUse::RecordsOnly) {
   stretch_.reserve(kStretch);
 }
 

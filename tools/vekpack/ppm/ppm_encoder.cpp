@@ -17,11 +17,6 @@ constexpr int kDefaultMemoryMb = 32;
 // Method byte of PPM-packed files: the module reads any packed method the same way.
 constexpr uint8_t kPpmPackMethod = '5';
 
-void drain(std::vector<uint8_t>& packed, ByteSink& out) {
-  if (!packed.empty()) out.put(packed.data(), packed.size());
-  packed.clear();
-}
-
 // -mppm: every file through the model; a solid archive keeps one model throughout.
 class PpmEncoder : public Encoder {
  public:
@@ -32,16 +27,16 @@ class PpmEncoder : public Encoder {
   void beginFile(const FileInfo& file, ByteSink& out) override {
     if (!coder_.beginFile(solid_ && file.continuesSolid))
       throw PackError("Not enough memory for the PPM model of " + file.name, ExitMemory);
-    drain(coder_.packed(), out);
+    drainInto(coder_.packed(), out);
   }
   void write(const uint8_t* data, size_t size, ByteSink& out) override {
     coder_.write(data, size);
-    drain(coder_.packed(), out);
+    drainInto(coder_.packed(), out);
   }
   FileCoding endFile(ByteSink& out) override {
     coder_.endFile();
     if (!coder_.ok()) throw PackError("PPM coding failed", ExitFatal);
-    drain(coder_.packed(), out);
+    drainInto(coder_.packed(), out);
     return FileCoding{kPpmPackMethod, version_};
   }
   bool keepsState() const override { return solid_; }
@@ -88,7 +83,7 @@ class AutoEncoder : public Encoder {
       pending_.insert(pending_.end(), data, data + size);
       if (pending_.size() >= kSniffBytes) decide();
     }
-    if (decided_ && !trial_) pass(mixedBytes_, out);
+    if (decided_ && !trial_) drainInto(mixedBytes_, out);
   }
   FileCoding endFile(ByteSink& out) override {
     if (!decided_) decide();
@@ -96,11 +91,11 @@ class AutoEncoder : public Encoder {
     if (trial_) {
       plain_->endFile(plainBytes_);
       if (plainBytes_.bytes.size() < mixedBytes_.size()) {
-        pass(plainBytes_.bytes, out);
+        drainInto(plainBytes_.bytes, out);
         return coding_;
       }
     }
-    pass(mixedBytes_, out);
+    drainInto(mixedBytes_, out);
     return coding_;
   }
   bool keepsState() const override { return solid_; }
@@ -116,10 +111,6 @@ class AutoEncoder : public Encoder {
     }
     pending_.clear();
     pending_.shrink_to_fit();
-  }
-  static void pass(std::vector<uint8_t>& bytes, ByteSink& out) {
-    if (!bytes.empty()) out.put(bytes.data(), bytes.size());
-    bytes.clear();
   }
 
   MixedStreamCoder mixed_;

@@ -61,7 +61,7 @@ bool PpmFileCoder::beginBlock(bool restart, int escape) {
 void PpmFileCoder::write(const uint8_t* data, size_t size) {
   size_t at = history_.size();
   history_.insert(history_.end(), data, data + size);
-  if (filters_ && preparesFilters_ && filters_->enabled())
+  if (filters_ && preparesFilters_)
     filters_->prepare(&history_[at], size, base_ + at - fileStart_);
   parse(false);
 }

@@ -8,11 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "vekpack/filters/stream_filters.h"
 #include "vekpack/ppm/ppm_stream_encoder.h"
-
-namespace vekpack {
-class StreamFilters;
-}
 
 namespace vekpack::ppm {
 
@@ -24,10 +21,6 @@ struct PpmParseSettings {
 
 class PpmFileCoder {
  public:
-  // How the coder uses its filters: it begins files and prepares the bytes written
-  // itself, or another coder of the stream shares them and the caller does both.
-  enum class FilterUse { Prepare, RecordsOnly };
-
   // `filters` (optional, not owned) plans filter blocks over the bytes written and
   // supplies the records to send before them.
   explicit PpmFileCoder(const PpmParams& params, const PpmParseSettings& parse = {},
