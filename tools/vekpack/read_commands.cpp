@@ -3,16 +3,17 @@
 // shows exactly what an installer would find in the same archive.
 #include <cinttypes>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "archive/archive_reader.h"
 #include "extract/extract_options.h"
 #include "extract/extractor.h"
+#include "crypt/secure_wipe.h"
 #include "platform/errors.h"
 #include "vekpack/commands.h"
 #include "vekpack/core_messages.h"
+#include "vekpack/crypt/password_input.h"
 #include "vekpack/host_fs.h"
 #include "vekpack/name_encoding.h"
 #include "vekpack/pack_error.h"
@@ -31,17 +32,16 @@ struct ReadArgs {
   std::string passwordFile;  // encrypted archives: first line of this file (else a prompt)
 };
 
-// The first line of a password file, into a fixed buffer; never shown anywhere.
+// The password file's first line (read as `create` reads it), into a fixed buffer; never
+// shown anywhere.
 void loadPassword(const std::string& file, char* out, size_t size) {
   if (file.empty()) return;
-  std::vector<uint8_t> bytes = readWholeFile(file);
-  size_t n = 0;
-  while (n < bytes.size() && bytes[n] != '\n' && bytes[n] != '\r') n++;
+  std::string line = passwordFromFile(file);
+  const size_t n = line.size();
+  if (n != 0 && n < size) std::memcpy(out, line.c_str(), n + 1);
+  SecureWipe(&line[0], n);
   if (n == 0) throw PackError("Empty password in " + file);
   if (n >= size) throw PackError("Password in " + file + " is too long");
-  std::memcpy(out, bytes.data(), n);
-  out[n] = 0;
-  std::fill(bytes.begin(), bytes.end(), uint8_t(0));
 }
 
 ReadArgs parseReadArgs(const char* command, const std::vector<std::string>& args) {

@@ -39,17 +39,6 @@ bool decodeUtf8(const std::string& s, std::vector<uint32_t>& points) {
   return true;
 }
 
-std::string firstLineOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw PackError("Cannot open the password file " + path, ExitOpen);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t end = text.find('\n');
-  std::string line = text.substr(0, end);
-  wipe(text);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
 std::string prompted() {
   std::string first = readHiddenLine("Password: ");
   std::string again = readHiddenLine("Repeat password: ");
@@ -63,6 +52,17 @@ std::string prompted() {
 }
 
 }  // namespace
+
+std::string passwordFromFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw PackError("Cannot open the password file " + path, ExitOpen);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t end = text.find('\n');
+  std::string line = text.substr(0, end);
+  wipe(text);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
 
 std::vector<uint8_t> passwordUtf16(const std::string& utf8) {
   std::vector<uint32_t> points;
@@ -89,7 +89,7 @@ std::string resolvePassword(const PackOptions& options) {
   if (!options.password.empty()) {
     password = options.password;
   } else if (!options.passwordFile.empty()) {
-    password = firstLineOf(options.passwordFile);
+    password = passwordFromFile(options.passwordFile);
   } else if (!options.passwordEnv.empty()) {
     const char* value = std::getenv(options.passwordEnv.c_str());
     if (value == nullptr) throw PackError("The environment variable " + options.passwordEnv + " is not set", ExitFatal);

@@ -15,6 +15,10 @@ namespace vekpack {
 // valid UTF-8, at most kMaxPasswordUnits UTF-16 units. Throws PackError otherwise.
 std::string resolvePassword(const PackOptions& options);
 
+// The first line of a password file (without its line end). Throws PackError when the
+// file cannot be read.
+std::string passwordFromFile(const std::string& path);
+
 // The password as the key derivation hashes it: UTF-16 little-endian bytes.
 std::vector<uint8_t> passwordUtf16(const std::string& utf8);
 
