@@ -27,6 +27,16 @@ std::vector<uint8_t> Utf16(size_t characters) {
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// Plain SHA-1 of a buffer in one Update, kept from being optimised away.
+void HashOnce(const std::vector<uint8_t>& data) {
+  Sha1 ctx;
+  ctx.Init();
+  ctx.Update(data.data(), uint32_t(data.size()));
+  uint32_t digest[5];
+  ctx.Final(digest, true);
+  benchmark::DoNotOptimize(digest);
+}
+
 // Arguments: password characters, new-key flag. Reports derivation time per call and its
 // ratio to hashing the same byte count in one Update.
 void BM_KeyDerivationVsRawSha1(benchmark::State& state) {
@@ -41,12 +51,7 @@ void BM_KeyDerivationVsRawSha1(benchmark::State& state) {
     DeriveArchiveKey(password.data(), uint32_t(password.size()), kSalt, newKeyFlag, key);
     benchmark::DoNotOptimize(key);
     auto t1 = std::chrono::steady_clock::now();
-    Sha1 ctx;
-    ctx.Init();
-    ctx.Update(raw.data(), uint32_t(raw.size()));
-    uint32_t digest[5];
-    ctx.Final(digest, true);
-    benchmark::DoNotOptimize(digest);
+    HashOnce(raw);
     auto t2 = std::chrono::steady_clock::now();
     derive += Seconds(t1 - t0);
     hash += Seconds(t2 - t1);
@@ -65,14 +70,7 @@ BENCHMARK(BM_KeyDerivationVsRawSha1)
 
 void BM_Sha1(benchmark::State& state) {
   std::vector<uint8_t> data(1 << 20, 0x33);
-  for (auto _ : state) {
-    Sha1 ctx;
-    ctx.Init();
-    ctx.Update(data.data(), uint32_t(data.size()));
-    uint32_t digest[5];
-    ctx.Final(digest, true);
-    benchmark::DoNotOptimize(digest);
-  }
+  for (auto _ : state) HashOnce(data);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
 BENCHMARK(BM_Sha1);

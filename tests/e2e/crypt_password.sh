@@ -58,7 +58,7 @@ zel_check_contains "wrong password: text 112" "$(zel_ui text "$caption" 103)" \
   "CRC failed in the encrypted file data.txt (wrong password ?)"
 zel_ui click "$caption" 1 >/dev/null
 zel_check "wrong password: exit code" "$(zel_exit_code 60)" 3
-zel_check "wrong password: no file left" "$(cd "$dir" && find . -type f | sort | tr '\n' ' ')" "./setup.exe "
+zel_check "wrong password: no file left" "$(zel_files_in "$dir")" "./setup.exe "
 
 # Encrypted headers: asked once, before the start dialog (the script itself is encrypted),
 # and never again for the files.
@@ -89,7 +89,7 @@ zel_ui click Error 1 >/dev/null
 zel_ui gone Error >/dev/null
 zel_ui click "$caption" 1 >/dev/null
 zel_check "headers, wrong: exit code" "$(zel_exit_code 60)" 3
-zel_check "headers, wrong: no file" "$(cd "$dir" && find . -type f | sort | tr '\n' ' ')" "./setup.exe "
+zel_check "headers, wrong: no file" "$(zel_files_in "$dir")" "./setup.exe "
 
 # Encrypted headers and Cancel at the first prompt.
 dir=$(zel_tmpdir)
@@ -97,5 +97,5 @@ cp "$work/headers.exe" "$dir/setup.exe"
 zel_start "$dir" setup.exe
 zel_answer_prompt cancel
 zel_check "headers, cancel: exit code" "$(zel_exit_code 60)" 255
-zel_check "headers, cancel: no file" "$(cd "$dir" && find . -type f | sort | tr '\n' ' ')" "./setup.exe "
+zel_check "headers, cancel: no file" "$(zel_files_in "$dir")" "./setup.exe "
 zel_done

@@ -153,6 +153,11 @@ zel_install_cases() {
   done
 }
 
+# zel_files_in DIR: the files below DIR (./name), sorted, each followed by a space.
+zel_files_in() {
+  (cd "$1" && find . -type f | sort | tr '\n' ' ')
+}
+
 # zel_differing_files SRC DIR: the files of SRC (./name) missing from DIR or different there.
 zel_differing_files() {
   local f
